@@ -1,0 +1,84 @@
+#include "host/orra/blocks.h"
+
+#include "state.h"
+
+using namespace simhost;
+
+namespace {
+
+// A new object of the block's class, filled by `source`; null when either side refuses.
+YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source) {
+  YrDbBaseFac* factory = YrDbBaseFacGet(block.family, block.class_key);
+  YrDbBaseObj* copy = factory ? factory->Create() : nullptr;
+  if (!copy || source->CopyTo(copy) == 0) return copy;
+  factory->Delete(copy);
+  return nullptr;
+}
+
+}  // namespace
+
+// A plug-in that unloads destroys its objects under an open part.
+YrDbBaseObj::~YrDbBaseObj() {
+  Object* block = Find(index_, kOmBlockClass);
+  if (!block || block->impl != this) return;
+  block->impl = nullptr;
+  block->snapshots.clear();
+}
+
+int YrDbBaseObj::ObjTouch() {
+  Object* block = Find(index_, kOmBlockClass);
+  if (Fails(Call::kTouch) || !block) return -1;
+  if (!TheHost().session.snapshot_at_touch) return 0;
+  YrDbBaseObj* snapshot = MakeCopy(*block, this);
+  if (!snapshot) return -1;
+  block->snapshots.push_back(snapshot);
+  return 0;
+}
+
+YrDbBaseFac::~YrDbBaseFac() = default;
+
+int YrDbBaseFacLog(std::int64_t family, std::int64_t class_key, YrDbBaseFac* factory,
+                   YrDbBaseFacRelease release) {
+  if (Fails(Call::kFactoryLog) || !factory) return -1;
+  if (YrDbBaseFacGet(family, class_key) != factory) YrDbBaseFacUnLog(family, class_key);
+  TheHost().factories[{family, class_key}] = {factory, release};
+  return 0;
+}
+
+void YrDbBaseFacUnLog(std::int64_t family, std::int64_t class_key) {
+  const auto logged = TheHost().factories.extract({family, class_key});
+  if (logged && logged.mapped().release) logged.mapped().release(logged.mapped().factory);
+}
+
+YrDbBaseFac* YrDbBaseFacGet(std::int64_t family, std::int64_t class_key) {
+  const auto& factories = TheHost().factories;
+  const auto found = factories.find({family, class_key});
+  return found == factories.end() ? nullptr : found->second.factory;
+}
+
+int CdBaseBlkCreate(std::int64_t family, std::int64_t class_key, YrDbBaseObj* free_object,
+                    WsObjHandle* handle) {
+  if (Fails(Call::kBlockCreate) || !free_object || !CanAddObject()) return -1;
+  Object block;
+  block.host_class = kOmBlockClass;
+  block.family = family;
+  block.class_key = class_key;
+  YrDbBaseObj* impl = block.impl = MakeCopy(block, free_object);
+  if (!impl) return -1;
+  const int index = AddObject(std::move(block));
+  YrDbBaseObjAccess::SetIndex(impl, index);
+  *handle = {index, &Find(index)->record};
+  return 0;
+}
+
+int CdBaseBlkGetClass(const WsObjHandle* handle, std::int64_t* family, std::int64_t* class_key) {
+  const Object* block = Fails(Call::kBlockClass) ? nullptr : Find(handle->index, kOmBlockClass);
+  *family = block ? block->family : -1;
+  *class_key = block ? block->class_key : -1;
+  return block ? 0 : -1;
+}
+
+YrDbBaseObj* CdBaseBlkGetImplUtil(const WsObjHandle* handle) {
+  const Object* block = Find(handle->index, kOmBlockClass);
+  return block ? block->impl : nullptr;
+}

@@ -1,0 +1,41 @@
+// The simulated host's stream: little-endian values in a byte string. The part file is made of
+// these, and a test can use one to stream a single record.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "host/orra/api.h"
+#include "host/orra/stream.h"
+
+namespace simhost {
+
+class ORRA_API MemoryStream : public YrOmStream {
+ public:
+  MemoryStream() : YrOmStream{1} {}                                                      // Writes.
+  explicit MemoryStream(std::string bytes) : YrOmStream{0}, bytes_(std::move(bytes)) {}  // Reads.
+
+  const std::string& bytes() const { return bytes_; }
+  std::size_t remaining() const { return bytes_.size() - position_; }
+
+  // Whether a read has run past the end. Every later read then fails as well.
+  bool ran_short() const { return ran_short_; }
+
+  // Moves the low `width` bytes of `bits`; false, with `bits` untouched, on a short read.
+  bool MoveBits(std::uint64_t& bits, std::size_t width);
+
+  // Moves a 32-bit length and that many bytes.
+  bool MoveText(std::string& text);
+
+ private:
+  bool CanRead(std::size_t size);
+
+  std::string bytes_;
+  std::size_t position_ = 0;
+  bool ran_short_ = false;
+};
+
+}  // namespace simhost

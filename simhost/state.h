@@ -1,0 +1,107 @@
+// Everything the simulated host holds: the active part, what plug-ins have registered, and the
+// settings, logs and faults of the control surface.
+
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/orra/application.h"
+#include "host/orra/blocks.h"
+#include "simhost/control.h"
+
+struct YrDbBaseObjAccess {
+  static void SetIndex(YrDbBaseObj* object, int index) { object->index_ = index; }
+};
+
+namespace simhost {
+
+constexpr int kPlainClass = 1;
+constexpr int kGroupClass = 2;
+
+struct Object {
+  YrOmRecord record;
+  int host_class = kPlainClass;
+  bool inactive = false;
+  std::string name;
+
+  // Of a block. The plug-in's factory owns the implementation objects.
+  std::int64_t family = -1;
+  std::int64_t class_key = -1;
+  YrDbBaseObj* impl = nullptr;
+  std::vector<YrDbBaseObj*> snapshots;
+
+  // Of a group.
+  std::vector<int> members;
+};
+
+struct Part {
+  // A deleted object stays here, no longer live, because handles may still point at its record.
+  std::map<int, Object> objects;
+  int next_index = 1;
+  int root_index = -1;
+  std::string path;
+};
+
+struct LoggedFactory {
+  YrDbBaseFac* factory;
+  YrDbBaseFacRelease release;
+};
+
+struct Fault {
+  int calls = 0;
+  std::set<int> failing_calls;
+};
+
+// What Reset puts back.
+struct Session {
+  bool escape = false;
+  bool cae_environment = true;
+  bool snapshot_at_touch = false;
+  int active_bin = 0;
+  std::uint32_t time = 0;
+  std::string version_text = "2.0";
+  std::vector<std::string> alerts;
+  std::vector<ShownBox> boxes;
+  std::vector<std::string> posted_commands;
+  std::map<std::pair<int, std::uint32_t>, YrOmMethodFn> methods;
+  std::map<Call, Fault> faults;
+};
+
+struct Host {
+  std::unique_ptr<Part> part;
+  std::map<std::pair<std::int64_t, std::int64_t>, LoggedFactory> factories;
+  std::map<std::string, YrCmdFn> commands;
+  Session session;
+};
+
+// Never destroyed: a plug-in still calls the host while it unloads.
+Host& TheHost();
+
+// Counts a call and tells whether it is to fail.
+bool Fails(Call call);
+
+// Makes `part` (or none) the active part and hands back the previous one.
+std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
+
+// Gives the objects of a part that is no longer active back to their factories.
+void Discard(std::unique_ptr<Part> part);
+
+// The live object of the active part, or null.
+Object* Find(int index);
+Object* Find(int index, int host_class);
+
+bool CanAddObject();
+
+// Files the object under a new index and returns that. Requires CanAddObject().
+int AddObject(Object object);
+
+// Gives a block's implementation and its snapshots back to their factory.
+void ReleaseImplementations(Object& object);
+
+}  // namespace simhost

@@ -1,0 +1,62 @@
+#include <cstring>
+
+#include "simhost/memory_stream.h"
+
+namespace simhost {
+
+bool MemoryStream::CanRead(std::size_t size) {
+  if (size > remaining()) ran_short_ = true;
+  return !ran_short_;
+}
+
+bool MemoryStream::MoveBits(std::uint64_t& bits, std::size_t width) {
+  if (direction != 0) {
+    for (std::size_t i = 0; i < width; ++i) bytes_.push_back(static_cast<char>(bits >> (8 * i)));
+    return true;
+  }
+  if (!CanRead(width)) return false;
+  bits = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    bits |= std::uint64_t{static_cast<unsigned char>(bytes_[position_++])} << (8 * i);
+  }
+  return true;
+}
+
+bool MemoryStream::MoveText(std::string& text) {
+  std::uint64_t size = text.size();
+  if (!MoveBits(size, 4)) return false;
+  if (direction != 0) {
+    bytes_ += text;
+    return true;
+  }
+  if (!CanRead(size)) return false;
+  text.assign(bytes_, position_, size);
+  position_ += size;
+  return true;
+}
+
+}  // namespace simhost
+
+namespace {
+
+// `Bits` is the unsigned integer as wide as T.
+template <typename Bits, typename T>
+int MoveValue(YrOmStream* stream, T* value) {
+  static_assert(sizeof(Bits) == sizeof(T));
+  Bits bits = 0;
+  if (stream->direction != 0) std::memcpy(&bits, value, sizeof bits);
+  std::uint64_t wide = bits;
+  if (!static_cast<simhost::MemoryStream*>(stream)->MoveBits(wide, sizeof bits)) return -1;
+  bits = static_cast<Bits>(wide);
+  std::memcpy(value, &bits, sizeof bits);
+  return 0;
+}
+
+}  // namespace
+
+int OmIoChar(YrOmStream* s, char* value) { return MoveValue<std::uint8_t>(s, value); }
+int OmIoShort(YrOmStream* s, std::int16_t* value) { return MoveValue<std::uint16_t>(s, value); }
+int OmIoInt(YrOmStream* s, std::int32_t* value) { return MoveValue<std::uint32_t>(s, value); }
+int OmIoInt64(YrOmStream* s, std::int64_t* value) { return MoveValue<std::uint64_t>(s, value); }
+int OmIoFloat(YrOmStream* s, float* value) { return MoveValue<std::uint32_t>(s, value); }
+int OmIoDouble(YrOmStream* s, double* value) { return MoveValue<std::uint64_t>(s, value); }

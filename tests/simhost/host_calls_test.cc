@@ -1,0 +1,115 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/orra/application.h"
+#include "host/orra/blocks.h"
+#include "simhost/control.h"
+#include "simhost/memory_stream.h"
+#include "support/dummy_plugin.h"
+
+namespace simhost {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::FieldsAre;
+
+class SimulatedHost : public ::testing::Test {
+ protected:
+  SimulatedHost() { NewPart(); }
+  ~SimulatedHost() override { Reset(); }
+
+  DummyFactory factory_{7, 42};
+};
+
+TEST_F(SimulatedHost, NeverReusesTheIndexOfADeletedBlock) {
+  YrObjHandle block{factory_.AddBlock()};
+  ASSERT_EQ(YrOmObjClass(&block), kOmBlockClass);
+  EXPECT_NE(block.record->live, 0u);
+
+  DeleteObject(block.index);
+  EXPECT_EQ(block.record->live, 0u);
+  EXPECT_EQ(factory_.live_objects(), 0u);
+  EXPECT_GT(factory_.AddBlock(), block.index);
+  for (int index : {block.index, 0, -1}) {
+    YrObjHandle nothing{index};
+    std::int64_t family = 0, key = 0;
+    EXPECT_EQ(YrOmObjClass(&nothing), -1);
+    EXPECT_NE(CdBaseBlkGetClass(&nothing, &family, &key), 0);
+    EXPECT_EQ(std::make_pair(family, key), std::make_pair(std::int64_t{-1}, std::int64_t{-1}));
+  }
+}
+
+TEST_F(SimulatedHost, CreatesNoBlockWithoutAFactoryOrAPartOrOnDemand) {
+  FailCall(Call::kBlockCreate, 2);
+  EXPECT_GT(factory_.AddBlock(), 0);
+  EXPECT_EQ(factory_.AddBlock(), -1);
+  EXPECT_GT(factory_.AddBlock(), 0);
+
+  DummyObj free_object;
+  WsObjHandle handle;
+  EXPECT_NE(CdBaseBlkCreate(7, 43, &free_object, &handle), 0);
+
+  DropPart();
+  EXPECT_EQ(WgOm.ready, 0);
+  EXPECT_EQ(factory_.AddBlock(), -1);
+  EXPECT_EQ(factory_.live_objects(), 0u);
+}
+
+TEST_F(SimulatedHost, GroupsCountFromZeroAndLoseDeletedMembers) {
+  const int first = AddHostObject(), second = AddHostObject();
+  int group = -1, position = -1;
+  ASSERT_EQ(YrOmObjGrpHeadCreate(&group), 0);
+  EXPECT_EQ(YrOmObjGrpIns(group, second), 0);
+  EXPECT_EQ(YrOmObjGrpIns(group, first), 0);
+  EXPECT_NE(YrOmObjGrpIns(group, 999), 0);
+  EXPECT_NE(YrOmObjGrpIns(first, second), 0);
+
+  EXPECT_EQ(YrOmObjGrpNth(group, 0), second);
+  EXPECT_EQ(YrOmObjGrpNth(group, 2), 0);
+  EXPECT_EQ(YrOmObjGrpNth(group, -1), 0);
+  EXPECT_EQ(YrOmObjGrpElemPos(group, first, &position), 0);
+  EXPECT_EQ(position, 1);
+
+  DeleteObject(second);
+  EXPECT_EQ(YrOmObjGrpSize(group), 1);
+  EXPECT_NE(YrOmObjGrpElemPos(group, second, &position), 0);
+}
+
+TEST_F(SimulatedHost, StreamsAreLittleEndianAndAShortReadKeepsThePreset) {
+  MemoryStream out;
+  std::int16_t small = 0x0102;
+  float one = 1.0f;
+  OmIoShort(&out, &small);
+  OmIoFloat(&out, &one);
+  EXPECT_EQ(out.bytes(), std::string("\x02\x01\x00\x00\x80\x3f", 6));
+
+  MemoryStream in(out.bytes());
+  std::int64_t wide = -7;
+  char after = 'x';
+  EXPECT_NE(OmIoInt64(&in, &wide), 0);
+  EXPECT_NE(OmIoChar(&in, &after), 0);
+  EXPECT_EQ(wide, -7);
+  EXPECT_EQ(after, 'x');
+}
+
+TEST_F(SimulatedHost, RunsAPostedCommandLaterAndOnce) {
+  YrCmdFuncRegister(
+      "Warn",
+      [] {
+        const YrAutoRevertBin bin(YeTargBin{4});
+        MessageBoxA(nullptr, std::to_string(ActiveBin()).c_str(), "bin", 48);
+      },
+      0.0);
+  YrCmdPost("~Warn", 1);
+  YrCmdPost("~Unknown", 1);
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+
+  EXPECT_EQ(RunPostedCommands(), 1);
+  EXPECT_EQ(RunPostedCommands(), 0);
+  EXPECT_THAT(TakeMessageBoxes(), ElementsAre(FieldsAre("4", "bin", 48u)));
+  EXPECT_EQ(ActiveBin(), 0);
+  EXPECT_EQ(YrCmdFuncUnRegister("Warn"), 0);
+}
+
+}  // namespace
+}  // namespace simhost

@@ -1,0 +1,139 @@
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/orra/application.h"
+#include "simhost/control.h"
+#include "support/dummy_plugin.h"
+
+namespace simhost {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+const DummyObj::Values kValues = {'A', -2, -3, -(std::int64_t{1} << 40), 1.5f, -2.25};
+
+// A part with two blocks, a face and a group, written to a file of its own.
+class PartFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NewPart();
+    SetVersionText("1.7");
+    block_ = factory_.AddBlock(kValues);
+    inactive_ = factory_.AddBlock();
+    face_ = AddHostObject("face");
+    SetInactive(inactive_, true);
+    const YrObjHandle block{block_};
+    YrOmNameSet(&block, "block");
+    YrOmObjGrpHeadCreate(&group_);
+    YrOmObjGrpIns(group_, face_);
+    YrOmObjGrpIns(group_, block_);
+    YrDbRootPart::SetRootCAEIdx(block_);
+    DeleteObject(deleted_ = AddHostObject());
+    ASSERT_EQ(WritePart(path_).error, "");
+  }
+  void TearDown() override {
+    Reset();
+    std::remove(path_.c_str());
+  }
+
+  std::string FileBytes() const {
+    std::ifstream file(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  // Reads the bytes as a part file and returns the error.
+  std::string ReadBytes(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary) << bytes;
+    return ReadPart(path_).error;
+  }
+
+  DummyFactory factory_{7, 42};
+  const std::string path_ = ::testing::TempDir() + "part" + std::to_string(std::random_device()());
+  int block_, inactive_, face_, group_, deleted_;
+};
+
+TEST_F(PartFile, ReadsBackEqual) {
+  const std::string written = FileBytes();
+  EXPECT_THAT(written, StartsWith("Kivan,1.7,\n"));
+  DropPart();
+  ASSERT_EQ(ReadPart(path_).error, "");
+  EXPECT_EQ(WgOm.part_path, path_);
+
+  const YrObjHandle block{block_}, inactive{inactive_}, face{face_};
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+  EXPECT_EQ(DummyAt(block_)->GetIdx(), block_);
+  EXPECT_STREQ(YrOmNameGet(&block), "block");
+  EXPECT_STREQ(YrOmNameGet(&face), "face");
+  EXPECT_EQ(YrOmObjIsInactive(&inactive), 1);
+  EXPECT_EQ(YrDbRootPart::GetRootCAEIdx(), block_);
+  std::vector<int> members;
+  YrOmObjGrpGet(group_, &members);
+  EXPECT_THAT(members, ElementsAre(face_, block_));
+
+  ASSERT_TRUE(WritePart(path_).ok());
+  EXPECT_EQ(FileBytes(), written);
+  EXPECT_GT(AddHostObject(), deleted_);
+}
+
+TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
+  const std::string good = FileBytes();
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string damaged = good;
+    damaged[i] ^= '\x80';
+    EXPECT_NE(ReadBytes(damaged), "");
+    EXPECT_NE(ReadBytes(good.substr(0, i)), "");
+  }
+  EXPECT_NE(ReadBytes(good + "x"), "");
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+  EXPECT_EQ(factory_.live_objects(), 2u);
+}
+
+TEST_F(PartFile, ChecksCountsLengthsAndRecordsWhereTheyStand) {
+  const std::string good = FileBytes();
+  const std::size_t name = good.find("block");
+  const struct {
+    const char* what;
+    std::size_t offset;
+    const char* error;
+  } cases[] = {
+      {"block count", good.find('\n') + 5, "a count exceeds the file"},
+      {"member count", good.size() - 20, "a count exceeds the file"},
+      {"name length", name - 4, "a length exceeds the file"},
+      {"record length", name + 5, "a length exceeds the file"},
+      {"record", name + 9, "a record fails its checksum"},
+      {"member", good.size() - 16, "a member is missing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadBytes(std::string(good).replace(c.offset, 4, "\xff\xff\xff\xff")), c.error)
+        << c.what;
+  }
+}
+
+TEST_F(PartFile, KeepsTheActivePartWhenABlockCannotBeRead) {
+  DummyAt(inactive_)->omits_last_value = true;
+  ASSERT_TRUE(WritePart(path_).ok());
+  const DummyObj* before = DummyAt(block_);
+
+  EXPECT_EQ(ReadPart(path_).error, "a block did not read its record");
+  EXPECT_EQ(factory_.live_objects(), 2u);
+  YrDbBaseFacUnLog(7, 42);
+  EXPECT_EQ(ReadPart(path_).error, "no factory makes a block's object");
+  EXPECT_EQ(DummyAt(block_), before);
+}
+
+TEST_F(PartFile, ReportsAPathThatCannotBeUsed) {
+  EXPECT_FALSE(WritePart(path_ + "/below/a/file").ok());
+  EXPECT_FALSE(ReadPart(path_ + ".missing").ok());
+  EXPECT_FALSE(ReadPart(::testing::TempDir()).ok());
+  EXPECT_EQ(WgOm.part_path, path_);
+}
+
+}  // namespace
+}  // namespace simhost
