@@ -1,0 +1,105 @@
+// The pools through which the container of every byte-data value and every group is made and freed,
+// one per kind. A pool frees only what it made, and at unload whatever is still alive.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "store/kinds.h"
+#include "util/process_wide.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// Containers lie in slabs, each behind a count of its owners. Having a count above zero is what
+// registers a container, so the registry costs no node, and a snapshot can become a second owner.
+class YrContainerPool {
+ public:
+  YrContainerPool(const YrContainerPool&) = delete;
+  YrContainerPool& operator=(const YrContainerPool&) = delete;
+
+  template <typename T>
+  static YrContainerPool& GetInstance() {
+    return YrProcessWide<PoolOf<T>>::Get();
+  }
+
+  // The caller is the new container's one owner. A failed allocation throws and changes nothing.
+  template <typename T>
+  static YrContainer<T>* CreateCopy(const YrContainer<T>& source) {
+    return Adopt<T>(source);
+  }
+  template <typename T>
+  static YrContainer<T>* CreateFilled(const YrElement<T>& value, std::uint32_t count) {
+    return Adopt<T>(YrContainer<T>(count, value));
+  }
+
+  // Takes one owner away and frees the container with its last. Ignores any pointer that is not
+  // registered in this pool, which after the sweep at unload is every pointer.
+  template <typename T>
+  static void Release(YrContainer<T>* container) {
+    GetInstance<T>().DropOwner(container);
+  }
+
+  // Frees every registered container, whoever still owns it.
+  template <typename T>
+  static void DeleteAll() {
+    GetInstance<T>().Sweep();
+  }
+
+  // These two require a registered container.
+  static void AddOwner(void* container) { ++Owners(container); }
+  static bool IsShared(void* container) { return Owners(container) > 1; }
+
+  // The number of registered containers.
+  std::size_t Size() const { return size_; }
+
+ private:
+  using OwnerCount = std::uint64_t;  // As wide as the alignment of the container behind it.
+  using Slab = std::unique_ptr<std::byte[]>;
+  using DestroyFn = void (*)(void* container);
+
+  template <typename T>
+  struct PoolOf;
+
+  YrContainerPool(std::size_t container_size, DestroyFn destroy)
+      : slot_size_(sizeof(OwnerCount) + container_size), destroy_(destroy) {}
+  ~YrContainerPool() { Sweep(); }
+
+  template <typename T>
+  static YrContainer<T>* Adopt(YrContainer<T> container) {
+    return new (GetInstance<T>().ClaimSlot()) YrContainer<T>(std::move(container));
+  }
+
+  static OwnerCount& Owners(void* container) { return static_cast<OwnerCount*>(container)[-1]; }
+
+  void* ContainerAt(const Slab& slab, std::size_t slot) const;
+  std::vector<Slab>::const_iterator FirstSlabAfter(const void* address) const;
+  bool IsRegistered(void* container) const;
+  void AddSlab();
+  void* ClaimSlot();
+  void FreeSlot(void* container);
+  void DropOwner(void* container);
+  void Sweep();
+
+  const std::size_t slot_size_;
+  const DestroyFn destroy_;
+  std::vector<Slab> slabs_;    // By ascending address.
+  void* free_slot_ = nullptr;  // A free slot holds the address of the next one.
+  std::size_t size_ = 0;
+};
+
+template <typename T>
+struct YrContainerPool::PoolOf : YrContainerPool {
+  using Container = YrContainer<T>;
+  static_assert(alignof(Container) <= alignof(OwnerCount));
+  static_assert(sizeof(Container) % alignof(OwnerCount) == 0);
+
+  PoolOf() : YrContainerPool(sizeof(Container), &Destroy) {}
+  static void Destroy(void* container) { static_cast<Container*>(container)->~Container(); }
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,47 @@
+#include "store/value.h"
+
+#include "store/ranges.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+YrValue::YrValue(const YrValue& other) : code_(other.code_), payload_(other.payload_) {
+  if (const YrBytes* bytes = Bytes()) payload_.Store(YrContainerPool::CreateCopy<char>(*bytes));
+}
+
+void YrValue::Unshare() {
+  if (!Bytes() || !YrContainerPool::IsShared(Bytes())) return;
+  YrValue copy(*this);
+  std::swap(payload_, copy.payload_);
+}
+
+bool YrValue::GetHandleSlot(std::int32_t*& out) {
+  if (code_ != YR_TYPE_HANDLE) return false;
+  out = payload_.IndexSlot();
+  return true;
+}
+
+bool YrValue::AssignData(const YrBytes& bytes) {
+  if (!Bytes()) return false;
+  *Bytes() = bytes;
+  return true;
+}
+
+bool YrValue::InsertInData(std::uint32_t pos, const YrBytes& bytes) {
+  if (!Bytes() || pos > Bytes()->size()) return false;
+  Bytes()->insert(pos, bytes);
+  return true;
+}
+
+bool YrValue::EraseInData(std::uint32_t pos, std::uint32_t count) {
+  return Bytes() && EraseRange(*Bytes(), pos, count);
+}
+
+bool YrValue::PushbackInData(const YrBytes& bytes) {
+  if (!Bytes()) return false;
+  Bytes()->append(bytes);
+  return true;
+}
+
+bool YrValue::PopbackInData(std::uint32_t count) { return Bytes() && PopRange(*Bytes(), count); }
+
+}  // namespace TALVOR::KIVAN::DB::detail

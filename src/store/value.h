@@ -1,0 +1,79 @@
+// One typed value: a kind code and a payload that holds a scalar inline, or points at pooled bytes.
+// An operation acts only on its exact kind and within bounds; otherwise it answers false, changes
+// nothing and says nothing.
+
+#pragma once
+
+#include <cstdint>
+
+#include "store/container_pool.h"
+#include "store/kinds.h"
+#include "store/payload.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+class YrValue {
+ public:
+  template <typename T>
+  YrValue(YrKind<T>, const YrElement<T>& value) : code_(YrKind<T>::kCode) {
+    if constexpr (kIsData<T>) {
+      payload_.Store(YrContainerPool::CreateCopy<char>(value));
+    } else {
+      payload_.Store(value);
+    }
+  }
+
+  YrValue(const YrValue& other);  // Deep.
+  YrValue(YrValue&& other) noexcept
+      : code_(std::exchange(other.code_, YR_TYPE_NONE)), payload_(other.payload_) {}
+  YrValue& operator=(const YrValue&) = delete;  // A value never changes its kind.
+  ~YrValue() {
+    if (YrBytes* bytes = Bytes()) YrContainerPool::Release<char>(bytes);
+  }
+
+  // A copy that has the same bytes as this value, until either calls Unshare.
+  YrValue Share() const noexcept {
+    if (YrBytes* bytes = Bytes()) YrContainerPool::AddOwner(bytes);
+    return YrValue(code_, payload_);
+  }
+  void Unshare();
+
+  YrType Code() const { return code_; }
+
+  // The address of byte data stays valid until the value changes or is destroyed.
+  template <typename T>
+  bool Get(YrReadOut<T>& out) const {
+    if (code_ != YrKind<T>::kCode) return false;
+    out = payload_.Load<YrReadOut<T>>();
+    return true;
+  }
+
+  template <typename T>
+  bool Set(const YrElement<T>& value) {
+    if (code_ != YrKind<T>::kCode) return false;
+    payload_.Store(value);
+    return true;
+  }
+
+  // For rewriting an object index in place.
+  bool GetHandleSlot(std::int32_t*& out);
+
+  bool AssignData(const YrBytes& bytes);
+  bool InsertInData(std::uint32_t pos, const YrBytes& bytes);  // At the length, it appends.
+  bool EraseInData(std::uint32_t pos, std::uint32_t count);
+  bool PushbackInData(const YrBytes& bytes);
+  bool PopbackInData(std::uint32_t count);
+
+ private:
+  YrValue(YrType code, YrPayload payload) : code_(code), payload_(payload) {}
+
+  // Null unless this is byte data.
+  YrBytes* Bytes() const { return code_ == YR_TYPE_DATA ? payload_.Load<YrBytes*>() : nullptr; }
+
+  YrType code_;
+  YrPayload payload_;
+};
+
+static_assert(sizeof(YrValue) == 12, "with its field id, a value must fit sixteen bytes");
+
+}  // namespace TALVOR::KIVAN::DB::detail

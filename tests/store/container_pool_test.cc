@@ -1,0 +1,78 @@
+#include "store/container_pool.h"
+
+#include <optional>
+
+#include "store/group.h"
+#include "store/value.h"
+#include "support/library_test.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+using ContainerPool = LibraryTest;
+
+template <typename T>
+std::size_t Registered() {
+  return YrContainerPool::GetInstance<T>().Size();
+}
+
+TEST_F(ContainerPool, RegistersEachContainerInThePoolOfItsKind) {
+  {
+    const std::vector<YrGroup> chars(3, YrGroup(YrKind<char>(), 'x', 2));
+    const YrValue bytes(YrKind<Data>(), "abc");
+    const YrGroup handles(YrKind<YrHandle>(), 5, 1);
+    EXPECT_EQ(Registered<char>(), 4u);
+    EXPECT_EQ(Registered<YrHandle>(), 1u);
+    EXPECT_EQ(Registered<int>(), 0u);
+  }
+  EXPECT_EQ(Registered<char>() + Registered<YrHandle>(), 0u);
+}
+
+TEST_F(ContainerPool, FreesOnlyWhatItRegisteredAndOnlyOnce) {
+  std::vector<int>* kept = YrContainerPool::CreateFilled<int>(7, 3);
+  std::vector<int>* released = YrContainerPool::CreateCopy<int>(*kept);
+  std::vector<int>* of_another_pool = YrContainerPool::CreateFilled<YrHandle>(1, 1);
+  std::vector<int> on_the_stack(2);
+  auto* inside_a_container = reinterpret_cast<std::vector<int>*>(reinterpret_cast<char*>(kept) + 8);
+
+  for (auto* pointer : {released, released, of_another_pool, &on_the_stack, inside_a_container}) {
+    YrContainerPool::Release<int>(pointer);
+  }
+  YrContainerPool::Release<int>(nullptr);
+
+  EXPECT_EQ(Registered<int>(), 1u);
+  EXPECT_THAT(*kept, ElementsAre(7, 7, 7));
+  EXPECT_THAT(*of_another_pool, ElementsAre(1));
+}
+
+TEST_F(ContainerPool, KeepsContainersApartAcrossSlabsAndReuse) {
+  constexpr int kCount = 2000;
+  std::vector<std::vector<int>*> made;
+  for (int i = 0; i < kCount; ++i) made.push_back(YrContainerPool::CreateFilled<int>(i, 1));
+  for (int i = 0; i < kCount; i += 3) YrContainerPool::Release<int>(made[i]);
+  for (int i = 0; i < kCount; i += 3) made[i] = YrContainerPool::CreateFilled<int>(i, 1);
+
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_THAT(*made[i], ElementsAre(i));
+    YrContainerPool::Release<int>(made[i]);
+  }
+  EXPECT_EQ(Registered<int>(), 0u);
+}
+
+// The sanitizers do the checking here: a leak, a double free or a use after free fails the test.
+TEST_F(ContainerPool, SweepsAtUnloadAndIgnoresTheOwnersThatComeLater) {
+  std::optional<YrValue> value(std::in_place, YrKind<Data>(), Sample<Data>());
+  std::optional<YrGroup> group(std::in_place, YrKind<Data>(), Sample<Data>(), 2);
+  YrContainerPool::CreateFilled<double>(1.0, 100);
+  YrContainerPool::CreateFilled<float>(1.0f, 100);
+
+  YrContainerPool::DeleteAll<float>();
+  EXPECT_EQ(Registered<float>(), 0u);
+  DestroyProcessWideObjects();
+  value.reset();
+  group.reset();
+  EXPECT_EQ(Registered<char>() + Registered<Data>() + Registered<double>(), 0u);
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
