@@ -1,0 +1,167 @@
+// The fields of one field space of one object, with the typed operations on them. A field is a
+// scalar, byte data, a group, or a group of byte data; a snapshot of the store shares them all.
+
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "store/change_state.h"
+#include "store/group.h"
+#include "store/kinds.h"
+#include "store/shared_map.h"
+#include "store/value.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+struct YrDefaultDesc;
+
+// Results are 0 or -1. A failure is silent (-1) or reported, which means AlertCaeDbError and its
+// result. Every change of an existing field starts with a copy-on-write step, which reports a
+// failure of its own. A failed operation changes no field and leaves `out` alone.
+//
+// T names the kind (see "store/kinds.h") and must be the field's own. An address that a read hands
+// out is valid until that field changes or the store is destroyed.
+class YrFieldStore {
+ public:
+  // `state` is that of the block that holds the store.
+  YrFieldStore(YrSide side, YrChangeState* state) : state_(state), side_(side) {}
+  YrFieldStore(const YrFieldStore&) = delete;
+  YrFieldStore& operator=(const YrFieldStore&) = delete;
+
+  bool HasValue(std::uint32_t id) const;
+  bool HasData(std::uint32_t id) const;
+  bool HasGroup(std::uint32_t id) const;
+  bool HasGroupData(std::uint32_t id) const;
+  bool HasField(std::uint32_t id) const;
+  YrLabel FieldKind(std::uint32_t id) const;  // YR_LABEL_NONE when absent.
+  YrType FieldType(std::uint32_t id) const;   // YR_TYPE_NONE when absent.
+
+  // Both replace the target's fields and record nothing.
+  void DeepCopyTo(YrFieldStore& target) const;
+  void SnapshotTo(YrFieldStore& target) const;
+
+  // ---- Single fields. Scalars fail silently; byte data reports.
+
+  template <typename T>
+  int Read(std::uint32_t id, YrReadOut<T>& out) const;
+  template <typename T>
+  int Write(std::uint32_t id, const YrElement<T>& value);
+
+  // Fails for an id that is taken, except that a scalar added over a scalar answers 0 and leaves
+  // the old one.
+  template <typename T>
+  int AddField(std::uint32_t id, const YrElement<T>& value);
+
+  // Write or, without such a scalar, AddField. Numbers only.
+  template <typename T>
+  int AutoWrite(std::uint32_t id, T value);
+
+  // Read or, without such a scalar, the fallback. Numbers only.
+  template <typename T>
+  int AutoRead(std::uint32_t id, T& out, T fallback) const;
+
+  // ---- Groups. Kinds other than byte data fail silently; byte data reports, except for a refused
+  // InsertGroup, and for InsertGroup and PushbackGroup on a missing field.
+
+  template <typename T>
+  int ReadGroup(std::uint32_t id, std::uint32_t index, YrReadOut<T>& out) const;
+  template <typename T>
+  int ReadGroupAll(std::uint32_t id, const YrContainer<T>*& out) const;
+  template <typename T>
+  int WriteGroup(std::uint32_t id, std::uint32_t index, const YrElement<T>& value);
+  template <typename T>
+  int InsertGroup(std::uint32_t id, std::uint32_t index, const YrElement<T>& value);
+  template <typename T>
+  int PushbackGroup(std::uint32_t id, const YrElement<T>& value);
+  template <typename T>
+  int AddGroupFieldFilled(std::uint32_t id, const YrElement<T>& value, std::uint32_t count);
+  template <typename T>
+  int AddGroupField(std::uint32_t id, const YrElement<T>& value) {
+    return AddGroupFieldFilled<T>(id, value, 1);
+  }
+
+  // ---- Groups of any kind, handles, and edits inside byte data. All report.
+
+  int ReadGroupSize(std::uint32_t id, std::uint32_t& out) const;
+  int PopbackGroup(std::uint32_t id);
+  int EraseGroup(std::uint32_t id, std::uint32_t index);
+  int ClearGroup(std::uint32_t id);
+
+  int ReadHandleGroup(std::uint32_t id, const std::vector<std::int32_t>*& out) const;
+  int SwapGroupHandlePos(std::uint32_t id, const std::vector<std::int32_t>& new_order);
+
+  // Takes one reference to the object out of a handle or a handle group; fails if it holds none.
+  int DropHandle(std::uint32_t id, std::int32_t object_index);
+
+  int InsertInData(std::uint32_t id, std::uint32_t pos, const YrBytes& bytes);
+  int EraseInData(std::uint32_t id, std::uint32_t pos, std::uint32_t count);
+  int PushbackInData(std::uint32_t id, const YrBytes& bytes);
+  int PopbackInData(std::uint32_t id, std::uint32_t count);
+
+  int InsertInGroupData(std::uint32_t id, std::uint32_t index, std::uint32_t pos,
+                        const YrBytes& bytes);
+  int EraseInGroupData(std::uint32_t id, std::uint32_t index, std::uint32_t pos,
+                       std::uint32_t count);
+  int PushbackInGroupData(std::uint32_t id, std::uint32_t index, const YrBytes& bytes);
+  int PopbackInGroupData(std::uint32_t id, std::uint32_t index, std::uint32_t count);
+
+  // Adds the field that a registered default describes. False only for a descriptor with an invalid
+  // kind or shape: an id that is taken keeps its field. Defined with the descriptor, in src/schema.
+  bool ApplyDefault(std::uint32_t id, const YrDefaultDesc& desc);
+
+  // ---- Copy-on-write. The steps for one field fail when there is no such field.
+
+  YrCopyStep CopyOnWriteValues();
+  YrCopyStep CopyOnWriteData(std::uint32_t id);
+  YrCopyStep CopyOnWriteGroup(std::uint32_t id);
+  YrCopyStep CopyOnWriteGroupData(std::uint32_t id);
+
+  // Append every stored handle by ascending id, for rewriting in place. Outside a net operation
+  // they copy first. The addresses are valid only until the next change of the store.
+  int CollectHandleValues(std::vector<std::uint32_t>& ids, std::vector<std::int32_t*>& slots);
+  int CollectHandleGroups(std::vector<std::uint32_t>& ids,
+                          std::vector<std::vector<std::int32_t>*>& containers);
+
+  // Take the collectors' copies out of the record, so that they do not pass for a user's change.
+  void ForgetValuesCopy();
+  void ForgetHandleGroupCopies();
+
+ private:
+  template <typename T>
+  YrCopyStep CopyOnWriteGroupOf(std::uint32_t id) {
+    return kIsData<T> ? CopyOnWriteGroupData(id) : CopyOnWriteGroup(id);
+  }
+
+  // A copy-on-write step, then edit(field); each failure is reported.
+  template <typename Edit>
+  int EditData(std::uint32_t id, Edit edit) {
+    return !CopyOnWriteData(id).failed && edit(*values_.Find(id)) ? 0 : AlertCaeDbError();
+  }
+  template <typename Edit>
+  int EditGroup(std::uint32_t id, Edit edit) {
+    return !CopyOnWriteGroup(id).failed && edit(*groups_.Find(id)) ? 0 : AlertCaeDbError();
+  }
+  template <typename Edit>
+  int EditGroupData(std::uint32_t id, Edit edit) {
+    return !CopyOnWriteGroupData(id).failed && edit(*groups_.Find(id)) ? 0 : AlertCaeDbError();
+  }
+
+  template <typename Edit>
+  int EditAnyGroup(std::uint32_t id, Edit edit);
+
+  // The failure of an operation that reports for byte data only.
+  template <typename T>
+  static int Refuse() {
+    return kIsData<T> ? AlertCaeDbError() : -1;
+  }
+
+  YrWholeMap ValuesMap() const;
+
+  YrChangeState* state_;
+  YrSharedMap<std::uint32_t, YrValue> values_;  // Scalars and byte data.
+  YrSharedMap<std::uint32_t, YrGroup> groups_;  // Groups of all thirteen kinds.
+  YrSide side_;
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,94 @@
+// The invariant: while tracking is on, nothing that a snapshot shares is changed in place.
+//
+// Sharing has two levels, a map's array and the containers behind its entries, and each level
+// counts its owners. A step copies by those counts, not by the change record. So it copies nothing
+// when the host took no snapshot, and it copies again when the host took one in the middle of a
+// change set. The record only tells whether the change set is open.
+
+#include "store/field_store.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+template <typename Map>
+void UnshareField(Map& map, std::uint32_t id) {
+  map.Unshare();
+  map.Find(id)->Unshare();
+}
+
+}  // namespace
+
+YrWholeMap YrFieldStore::ValuesMap() const {
+  return side_ == YrSide::kExternal ? YrWholeMap::kExternalValues : YrWholeMap::kInternalValues;
+}
+
+YrCopyStep YrFieldStore::CopyOnWriteValues() {
+  return state_->RunCopyStep([this] {
+    values_.Unshare();
+    state_->RecordMapCopy(ValuesMap());
+  });
+}
+
+YrCopyStep YrFieldStore::CopyOnWriteData(std::uint32_t id) {
+  if (!HasData(id)) return YrCopyStep::Fail();
+  return state_->RunCopyStep([&] {
+    UnshareField(values_, id);
+    state_->RecordDataCopy(side_, id);
+  });
+}
+
+YrCopyStep YrFieldStore::CopyOnWriteGroup(std::uint32_t id) {
+  if (!HasGroup(id)) return YrCopyStep::Fail();
+  return state_->RunCopyStep([&] {
+    UnshareField(groups_, id);
+    state_->RecordGroupCopy(side_, id);
+  });
+}
+
+YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
+  if (!HasGroupData(id)) return YrCopyStep::Fail();
+  return state_->RunCopyStep([&] {
+    UnshareField(groups_, id);
+    state_->RecordGroupDataCopy(side_, id);
+  });
+}
+
+int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,
+                                      std::vector<std::int32_t*>& slots) {
+  if (!IsNetOpInProgress() && CopyOnWriteValues().failed) return AlertCaeDbError();
+  for (auto& [id, value] : values_) {
+    std::int32_t* slot = nullptr;
+    if (!value.GetHandleSlot(slot)) continue;
+    ids.push_back(id);
+    slots.push_back(slot);
+  }
+  return 0;
+}
+
+int YrFieldStore::CollectHandleGroups(std::vector<std::uint32_t>& ids,
+                                      std::vector<std::vector<std::int32_t>*>& containers) {
+  // By position, because a copy-on-write step moves the entries.
+  for (std::uint32_t i = 0; i < groups_.size(); ++i) {
+    if (groups_.begin()[i].value.Code() != YR_TYPE_HANDLE) continue;
+    const std::uint32_t id = groups_.begin()[i].key;
+    if (!IsNetOpInProgress() && CopyOnWriteGroup(id).failed) return AlertCaeDbError();
+    std::vector<std::int32_t>* indices = nullptr;
+    groups_.begin()[i].value.GetContainer<YrHandle>(indices);
+    ids.push_back(id);
+    containers.push_back(indices);
+  }
+  return 0;
+}
+
+void YrFieldStore::ForgetValuesCopy() {
+  if (state_->MayForgetCopies()) state_->EraseMapCopy(ValuesMap());
+}
+
+void YrFieldStore::ForgetHandleGroupCopies() {
+  if (!state_->MayForgetCopies()) return;
+  for (const auto& [id, group] : groups_) {
+    if (group.Code() == YR_TYPE_HANDLE) state_->EraseGroupCopy(side_, id);
+  }
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,61 @@
+// The operations on whole single fields: scalars and byte data.
+
+#include "store/field_store.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+template <typename T>
+int YrFieldStore::Read(std::uint32_t id, YrReadOut<T>& out) const {
+  const YrValue* value = values_.Find(id);
+  return value && value->Get<T>(out) ? 0 : Refuse<T>();
+}
+
+template <typename T>
+int YrFieldStore::Write(std::uint32_t id, const YrElement<T>& value) {
+  if constexpr (kIsData<T>) {
+    return EditData(id, [&](YrValue& stored) { return stored.AssignData(value); });
+  } else {
+    if (const YrCopyStep step = CopyOnWriteValues(); step.failed) return step.result;
+    YrValue* stored = values_.Find(id);
+    return stored && stored->Set<T>(value) ? 0 : -1;
+  }
+}
+
+template <typename T>
+int YrFieldStore::AddField(std::uint32_t id, const YrElement<T>& value) {
+  if constexpr (!kIsData<T>) {
+    if (const YrCopyStep step = CopyOnWriteValues(); step.failed) return step.result;
+    if (HasValue(id)) return 0;
+  }
+  // A scalar beside a group of the same id would hide that group, and its handles with it.
+  if (HasField(id)) return Refuse<T>();
+  values_.Insert(id, YrValue(YrKind<T>(), value));
+  return 0;
+}
+
+template <typename T>
+int YrFieldStore::AutoWrite(std::uint32_t id, T value) {
+  return HasValue(id) ? Write<T>(id, value) : AddField<T>(id, value);
+}
+
+template <typename T>
+int YrFieldStore::AutoRead(std::uint32_t id, T& out, T fallback) const {
+  if (HasValue(id)) return Read<T>(id, out);
+  out = fallback;
+  return 0;
+}
+
+#define YRDB_INSTANTIATE(T)                                                \
+  template int YrFieldStore::Read<T>(std::uint32_t, YrReadOut<T>&) const;  \
+  template int YrFieldStore::Write<T>(std::uint32_t, const YrElement<T>&); \
+  template int YrFieldStore::AddField<T>(std::uint32_t, const YrElement<T>&);
+YRDB_FOR_EACH_KIND(YRDB_INSTANTIATE)
+#undef YRDB_INSTANTIATE
+
+#define YRDB_INSTANTIATE(T)                                  \
+  template int YrFieldStore::AutoWrite<T>(std::uint32_t, T); \
+  template int YrFieldStore::AutoRead<T>(std::uint32_t, T&, T) const;
+YRDB_FOR_EACH_NUMBER_KIND(YRDB_INSTANTIATE)
+#undef YRDB_INSTANTIATE
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,123 @@
+// The ordered map behind field stores and group-id maps: a sorted array in a single allocation,
+// which copies of the map share. An empty map is a null pointer.
+
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// A change made through Find or the iterators reaches every map that shares the array; call
+// Unshare first to keep it private. Insert and Unshare move the entries.
+//
+// Value is trivially copyable, or has a Share() that copies it without the heap data behind it.
+template <typename Key, typename Value>
+class YrSharedMap {
+ public:
+  struct Entry {
+    Key key;
+    Value value;
+  };
+
+  YrSharedMap() = default;
+  YrSharedMap(const YrSharedMap& other) noexcept : header_(other.header_) {
+    if (header_) ++header_->owners;
+  }
+  YrSharedMap(YrSharedMap&& other) noexcept : header_(std::exchange(other.header_, nullptr)) {}
+  YrSharedMap& operator=(YrSharedMap other) noexcept {
+    std::swap(header_, other.header_);
+    return *this;
+  }
+  ~YrSharedMap() {
+    if (!header_ || --header_->owners != 0) return;
+    for (Entry& entry : *this) entry.~Entry();
+    ::operator delete(header_);
+  }
+
+  std::uint32_t size() const { return header_ ? header_->size : 0; }
+  Entry* begin() { return Entries(); }
+  Entry* end() { return Entries() + size(); }
+  const Entry* begin() const { return Entries(); }
+  const Entry* end() const { return Entries() + size(); }
+
+  const Value* Find(Key key) const {
+    const Entry* entry = LowerBound(key);
+    return entry != end() && entry->key == key ? &entry->value : nullptr;
+  }
+  Value* Find(Key key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
+
+  // Adds the key to this map alone. A key that is present keeps its value.
+  void Insert(Key key, Value value) {
+    if (Find(key)) return;
+    const auto position = LowerBound(key) - begin();
+    if (IsShared() || size() == CapacityFor(size())) *this = Copy(size() + 1, &ShareValue);
+    Entry* slot = end();
+    for (; slot != begin() + position; --slot) {
+      new (slot) Entry(std::move(slot[-1]));
+      slot[-1].~Entry();
+    }
+    new (slot) Entry{key, std::move(value)};
+    ++header_->size;
+  }
+
+  // Gives this map an array of its own. Heap data behind the values stays shared.
+  void Unshare() {
+    if (IsShared()) *this = Copy(size(), &ShareValue);
+  }
+
+  // A map that shares nothing with this one.
+  YrSharedMap DeepCopy() const {
+    return Copy(size(), [](const Value& value) { return value; });
+  }
+
+ private:
+  struct Header {
+    std::uint32_t owners;
+    std::uint32_t size;
+  };
+  static_assert(sizeof(Header) % alignof(Entry) == 0);
+
+  // Small maps, which are nearly all, fit exactly; large ones grow by doubling.
+  static std::size_t CapacityFor(std::size_t size) {
+    std::size_t capacity = std::min<std::size_t>(size, 16);
+    while (capacity < size) capacity *= 2;
+    return capacity;
+  }
+
+  static Value ShareValue(const Value& value) {
+    if constexpr (std::is_trivially_copyable_v<Value>) {
+      return value;
+    } else {
+      return value.Share();
+    }
+  }
+
+  template <typename CopyValue>
+  YrSharedMap Copy(std::size_t room, CopyValue copy_value) const {
+    YrSharedMap copy;
+    if (room == 0) return copy;
+    void* memory = ::operator new(sizeof(Header) + CapacityFor(room) * sizeof(Entry));
+    copy.header_ = new (memory) Header{1, 0};
+    Entry* slot = copy.begin();
+    for (const Entry& entry : *this) {
+      new (slot++) Entry{entry.key, copy_value(entry.value)};
+      ++copy.header_->size;
+    }
+    return copy;
+  }
+
+  bool IsShared() const { return header_ && header_->owners > 1; }
+  Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
+
+  const Entry* LowerBound(Key key) const {
+    return std::partition_point(begin(), end(), [key](const Entry& e) { return e.key < key; });
+  }
+
+  Header* header_ = nullptr;  // The entries follow it.
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail
