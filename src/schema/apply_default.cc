@@ -1,0 +1,34 @@
+// Turns a registered default into a field of a store.
+
+#include "schema/field_def.h"
+#include "store/field_store.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+template <typename T>
+YrElement<T> DefaultValue(const YrDefaultDesc& desc) {
+  if constexpr (std::is_same_v<T, YrHandle>) {
+    return kInvalidIndex;
+  } else if constexpr (kIsData<T>) {
+    return desc.has_value ? *desc.value.Load<const YrBytes*>() : YrBytes();
+  } else {
+    return desc.has_value ? desc.value.Load<T>() : T();
+  }
+}
+
+}  // namespace
+
+bool YrFieldStore::ApplyDefault(std::uint32_t id, const YrDefaultDesc& desc) {
+  if (desc.label != YR_LABEL_SINGLE && desc.label != YR_LABEL_GROUP) return false;
+  return VisitKind(desc.type, [&](auto kind) {
+    using T = typename decltype(kind)::Type;
+    if (desc.label == YR_LABEL_SINGLE) {
+      AddField<T>(id, DefaultValue<T>(desc));
+    } else {
+      AddGroupFieldFilled<T>(id, DefaultValue<T>(desc), desc.count);
+    }
+  });
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

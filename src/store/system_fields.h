@@ -1,0 +1,32 @@
+// The ids of the internal fields to which the library gives a meaning, and the bits of an entity's
+// flag word. Both are stored in part files.
+
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "store/kinds.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+constexpr std::uint32_t kNameField = 1;             // Every object; byte data.
+constexpr std::uint32_t kRefCountField = 2;         // Entity; unsigned int.
+constexpr std::uint32_t kFlagsField = 3;            // Entity; unsigned int.
+constexpr std::uint32_t kTimestampField = 4;        // Entity; unsigned int.
+constexpr std::uint32_t kActiveTaskField = 5;       // Root; int, a position in its task list.
+constexpr std::uint32_t kTaskQuoteField = 7;        // Task; int, the index of its quote.
+constexpr std::uint32_t kVersionCreatedField = 10;  // Root; byte data.
+
+constexpr std::uint32_t kCopyable = 0x01;
+constexpr std::uint32_t kReferable = 0x02;
+constexpr std::uint32_t kGlobalReferable = 0x04;
+constexpr std::uint32_t kEnabled = 0x08;
+constexpr std::uint32_t kValid = 0x10;
+constexpr std::uint32_t kDisplayable = 0x20;
+constexpr std::uint32_t kDefaultFlags = kCopyable | kEnabled | kValid | kDisplayable;
+
+// A name as its field holds it: the text and one NUL.
+inline YrBytes StoredName(std::string_view text) { return YrBytes(text) + '\0'; }
+
+}  // namespace TALVOR::KIVAN::DB::detail
