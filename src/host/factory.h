@@ -1,0 +1,77 @@
+// The factories of entities, the root and tasks. The host gets empty objects from them, and the
+// library new objects that hold the registered defaults.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/obj.h"
+#include "host/orra/blocks.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// The host's family of all blocks of this library.
+constexpr std::int64_t kBlockFamily = 2;
+
+// An object that a factory makes carries the factory's module, type and version, and lives in
+// YrObjectStore until Delete.
+class YrFactory : public YrDbBaseFac {
+ public:
+  YrDbBaseObj* Create() final;  // Without a data block.
+  void Delete(YrDbBaseObj* object) final;
+
+  // With change tracking off. Null for an entity type that is not registered.
+  YrObj* CreateWithDefaults();
+
+  virtual std::uint32_t GetModule() const = 0;
+  virtual std::uint32_t GetType() const = 0;
+  virtual std::uint16_t GetVersion() const = 0;
+
+ private:
+  virtual std::unique_ptr<YrObj> NewEmptyObj() const = 0;
+  virtual std::unique_ptr<YrObj> NewDefaultObj() const = 0;  // Null on failure.
+
+  YrObj* Adopt(std::unique_ptr<YrObj> object) const;
+};
+
+class YrFactoryEntity final : public YrFactory {
+ public:
+  YrFactoryEntity(std::uint32_t module, std::uint32_t type, std::uint16_t version)
+      : module_(module), type_(type), version_(version) {}
+
+  std::uint32_t GetModule() const override { return module_; }
+  std::uint32_t GetType() const override { return type_; }
+  std::uint16_t GetVersion() const override { return version_; }
+
+  void RaiseVersion(std::uint16_t version);  // Never lowers it.
+
+ private:
+  std::unique_ptr<YrObj> NewEmptyObj() const override;
+  std::unique_ptr<YrObj> NewDefaultObj() const override;
+
+  std::uint32_t module_;
+  std::uint32_t type_;
+  std::uint16_t version_;
+};
+
+template <typename Obj, std::uint32_t kType>
+class YrBuiltInFactory : public YrFactory {
+ public:
+  std::uint32_t GetModule() const final { return kBaseModule; }
+  std::uint32_t GetType() const final { return kType; }
+  std::uint16_t GetVersion() const final { return 0; }
+
+ private:
+  std::unique_ptr<YrObj> NewEmptyObj() const final { return std::make_unique<Obj>(); }
+};
+
+class YrFactoryRoot final : public YrBuiltInFactory<YrObjRoot, kRootType> {
+  std::unique_ptr<YrObj> NewDefaultObj() const override;
+};
+
+class YrFactoryTask final : public YrBuiltInFactory<YrObjTask, kTaskType> {
+  std::unique_ptr<YrObj> NewDefaultObj() const override;
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,50 @@
+// The one road from an object index, or a handle that the host passes, to the library's object:
+// what the index names, and opening and releasing that object. Nothing here shows a message.
+
+#pragma once
+
+#include <cstdint>
+
+#include "host/obj.h"
+#include "host/orra/object_manager.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// Every test is false for an index that the host cannot resolve. Those that take a handle let the
+// host refresh it in place.
+
+// A block of this library, whatever its class key.
+bool IsCaeFamilyIdx(int index);
+bool IsCaeFamilyHandle(YrObjHandle* handle);
+bool IsActiveCaeIdx(int index);
+
+bool IsEntityIdx(int index);
+bool IsEntityHandle(YrObjHandle* handle);
+bool IsTaskIdx(int index);
+bool IsTaskHandle(YrObjHandle* handle);
+
+// An object of the part that is not a block of this library.
+bool IsHostObjIdx(int index);
+
+enum YrIdxClass { kNoObject = 0, kHostObject = 1, kCaeObject = 2 };
+YrIdxClass ClassifyIdx(int index);
+
+// The class under which the host stores a block of this library: (0, 30), not its own type, for an
+// entity of an unlisted type. Either pointer may be null.
+bool GetIdxClass(int index, std::uint32_t* module, std::uint32_t* type);
+
+// These raise the object's use count; pair each success with ReleaseObj. A failure leaves `out`
+// alone.
+bool OpenEntityObj(int index, YrObjEntity*& out);
+bool OpenRootObj(int index, YrObjRoot*& out);
+bool OpenTaskObj(int index, YrObjTask*& out);
+
+// False when the use count is not above 0.
+bool ReleaseObj(YrObj* object);
+
+// These take no use count. `out` may be null.
+bool GetEntityObj(int index, YrObjEntity** out);
+bool GetEntityObjByHandle(YrObjHandle* handle, YrObjEntity** out);
+bool GetTaskObjByHandle(YrObjHandle* handle, YrObjTask** out);
+
+}  // namespace TALVOR::KIVAN::DB::detail

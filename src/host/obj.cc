@@ -1,0 +1,148 @@
+#include "host/obj.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "host/method_registry.h"
+#include "host/net_op_state.h"
+#include "store/system_fields.h"
+#include "util/catch_all.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+int TakeNameFromHost(const YrObjHandle* source, YrObjData& data) {
+  const int length = YrOmNameLen(source);
+  if (length <= 0) return -1;
+  return data.WriteName(StoredName({YrOmNameGet(source), static_cast<std::size_t>(length)}));
+}
+
+void GiveNameToHost(const YrObjData& data, const YrObjHandle* target) {
+  // c_str supplies the NUL that a name from an older part may lack.
+  const YrBytes* name = data.ReadName();
+  if (name && !name->empty()) YrOmNameSet(target, name->c_str());
+}
+
+}  // namespace
+
+bool IsDefaultAcceptedMsg(std::uint32_t msg_id) {
+  constexpr std::uint32_t kAccepted[] = {13, 15, 16,  24,  25,  27,  35,  39,  40, 44,
+                                         65, 86, 101, 114, 115, 116, 117, 127, 143};
+  return std::find(std::begin(kAccepted), std::end(kAccepted), msg_id) != std::end(kAccepted);
+}
+
+void YrObj::Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version) {
+  module_ = module;
+  type_ = type;
+  version_ = version;
+}
+
+int YrObj::Io(YrOmStream* stream) {
+  return CatchAll(-1, [&] { return stream->direction != 0 ? Write(stream) : Read(stream); });
+}
+
+int YrObj::OnNetMsg(YrObjMsg* msg) {
+  if (msg && msg->first_counter >= msg->second_counter) return 1;
+  return CatchAll(-1, [&] { return PropagateNetMsg(msg); });
+}
+
+int YrObj::OnIdxMap(YrObjMsg* msg) {
+  return CatchAll(-1, [&] { return RemapIndices(msg); });
+}
+
+int YrObj::OnAuxMsgA(YrObjMsg* msg) { return MarkAndHandle(msg, &YrObj::HandleAuxMsgA); }
+
+int YrObj::OnNameMsg(YrObjMsg* msg) { return MarkAndHandle(msg, &YrObj::ExchangeName); }
+
+int YrObj::OnAuxMsgB(YrObjMsg* msg) { return HandleAuxMsgB(msg); }
+
+int YrObj::OnAuxMsgC(YrObjMsg* msg) { return MarkAndHandle(msg, &YrObj::HandleAuxMsgC); }
+
+int YrObj::OnUserMsg(YrObjMsg* msg) { return MarkAndHandle(msg, &YrObj::HandleUserMsg); }
+
+int YrObj::MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*)) {
+  if (!msg) return -1;
+  return CatchAll(-1, [&] {
+    YrNetOpState::MarkVisited(GetIdx(), *msg);
+    return (this->*handle)(msg);
+  });
+}
+
+int YrObj::CopyTo(YrDbBaseObj* target) {
+  return CatchAll(-1, [&] {
+    if (IsTemporary()) return MoveTo(target);
+    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), GetIdx())) return DeepCopyTo(target);
+    return SnapshotTo(target);
+  });
+}
+
+int YrObj::ObjTouch() {
+  if (!data_ || IsTemporary() || data_->GetChangeState().HasChanges()) return 0;
+  if (CatchAll(-1, [this] { return YrDbBaseObj::ObjTouch(); }) != 0) return -1;
+  data_->GetChangeState().Begin();
+  data_->GetChangeState().ResetCopies();
+  return 0;
+}
+
+int YrObj::ExchangeName(YrObjMsg* msg) {
+  if (msg->first_object) return data_ ? TakeNameFromHost(msg->first_object, *data_) : -1;
+  if (data_ && msg->second_object) GiveNameToHost(*data_, msg->second_object);
+  return 0;
+}
+
+int YrObj::HandleUserMsg(YrObjMsg* msg) { return IsDefaultAcceptedMsg(msg->id) ? 0 : -1; }
+
+int YrObjEntity::HandleUserMsg(YrObjMsg* msg) {
+  const YrOmMethodFn method =
+      YrOmMethodRegistry::GetInstance().Find(GetModule(), GetType(), msg->id);
+  if (!method) return YrObj::HandleUserMsg(msg);
+  YrObjHandle handle{GetIdx()};
+  return method(&handle, msg) == 0 ? 0 : -1;
+}
+
+template <typename Data>
+YrObjWith<Data>* YrObjWith<Data>::PrepareTarget(YrDbBaseObj* target) {
+  auto* twin = dynamic_cast<YrObjWith*>(target);
+  if (!twin || twin->data_ || !data_) return nullptr;
+  // An entity from the fallback factory learns its real type here.
+  if constexpr (std::is_same_v<Data, YrEntityData>) {
+    const YrDataHeader& header = data_->Header();
+    Stamp(header.Module(), header.Type(), header.Version());
+    twin->Stamp(header.Module(), header.Type(), header.Version());
+  }
+  return twin;
+}
+
+template <typename Data>
+int YrObjWith<Data>::MoveTo(YrDbBaseObj* target) {
+  YrObjWith* twin = PrepareTarget(target);
+  if (!twin) return -1;
+  twin->data_ = std::move(data_);
+  return 0;
+}
+
+template <typename Data>
+int YrObjWith<Data>::CopyBlockTo(YrDbBaseObj* target, void (*copy)(const Data& from, Data& to)) {
+  YrObjWith* twin = PrepareTarget(target);
+  if (!twin) return -1;
+  auto block = std::make_unique<Data>(/*tracking=*/true);
+  copy(*GetData(), *block);
+  twin->SetData(std::move(block));
+  return 0;
+}
+
+template <typename Data>
+int YrObjWith<Data>::SnapshotTo(YrDbBaseObj* target) {
+  return CopyBlockTo(target, [](const Data& from, Data& to) { from.SnapshotTo(to); });
+}
+
+template <typename Data>
+int YrObjWith<Data>::DeepCopyTo(YrDbBaseObj* target) {
+  return CopyBlockTo(target, [](const Data& from, Data& to) { from.DeepCopyTo(to); });
+}
+
+template class YrObjWith<YrEntityData>;
+template class YrObjWith<YrRootData>;
+template class YrObjWith<YrTaskData>;
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,110 @@
+// The objects behind the library's blocks: entities, the root and tasks. Each owns a data block and
+// answers the host's calls to stream it, to copy it and to handle a message.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/orra/blocks.h"
+#include "store/obj_data.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// Whether an object accepts a message for which no module has registered a method.
+bool IsDefaultAcceptedMsg(std::uint32_t msg_id);
+
+// Results are 0 or -1, and no exception leaves the host's entries.
+class YrObj : public YrDbBaseObj {
+ public:
+  YrObjData* GetData() const { return data_.get(); }  // Null until a block is made or received.
+  std::uint32_t GetModule() const { return module_; }
+  std::uint32_t GetType() const { return type_; }
+  std::uint16_t GetVersion() const { return version_; }
+  void Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version);
+
+  // ---- The host's entries
+
+  int Io(YrOmStream* stream) final;
+  int OnNetMsg(YrObjMsg* msg) final;  // 1 for a message that has travelled far enough.
+  int OnIdxMap(YrObjMsg* msg) final;
+  int OnAuxMsgA(YrObjMsg* msg) final;
+  int OnNameMsg(YrObjMsg* msg) final;
+  int OnAuxMsgB(YrObjMsg* msg) final;
+  int OnAuxMsgC(YrObjMsg* msg) final;
+  int OnUserMsg(YrObjMsg* msg) final;
+
+  // A free object moves its block to the target, an object in the list of the running net copy
+  // makes a deep copy, and any other a snapshot.
+  int CopyTo(YrDbBaseObj* target) final;
+
+  // Call before every change. Tells the host once per change set; -1 when the host refuses.
+  int ObjTouch() final;
+
+  // ---- What the entries dispatch to
+
+  // True until the object is a block of the part.
+  virtual bool IsTemporary() const { return GetIdx() < 0; }
+
+  // The target must be an object of the same class that has no block yet.
+  virtual int MoveTo(YrDbBaseObj* target) = 0;
+  virtual int SnapshotTo(YrDbBaseObj* target) = 0;
+  virtual int DeepCopyTo(YrDbBaseObj* target) = 0;
+
+  // TODO: the object record, the upgrade, propagation and remapping. Until then these five fail,
+  // so that the host cannot take a part for saved or a net run for done.
+  virtual int Write(YrOmStream*) { return -1; }
+  virtual int Read(YrOmStream*) { return -1; }
+  virtual int Upgrade() { return -1; }
+  virtual int PropagateNetMsg(YrObjMsg*) { return -1; }
+  virtual int RemapIndices(YrObjMsg*) { return -1; }
+
+  virtual int HandleAuxMsgA(YrObjMsg*) { return -1; }
+  virtual int ExchangeName(YrObjMsg* msg);
+  virtual int HandleAuxMsgB(YrObjMsg*) { return 0; }
+  virtual int HandleAuxMsgC(YrObjMsg*) { return -1; }
+  virtual int HandleUserMsg(YrObjMsg* msg);
+
+ protected:
+  std::unique_ptr<YrObjData> data_;
+
+ private:
+  int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
+
+  std::uint32_t module_ = kUnknownId;
+  std::uint32_t type_ = kUnknownId;
+  std::uint16_t version_ = kUnknownVersion;
+};
+
+// An object whose block is of the class Data.
+template <typename Data>
+class YrObjWith : public YrObj {
+ public:
+  Data* GetData() const { return static_cast<Data*>(data_.get()); }
+  void SetData(std::unique_ptr<Data> data) { data_ = std::move(data); }
+
+  int MoveTo(YrDbBaseObj* target) final;
+  int SnapshotTo(YrDbBaseObj* target) final;
+  int DeepCopyTo(YrDbBaseObj* target) final;
+
+ private:
+  // Null when the copy is refused.
+  YrObjWith* PrepareTarget(YrDbBaseObj* target);
+  int CopyBlockTo(YrDbBaseObj* target, void (*copy)(const Data& from, Data& to));
+};
+
+extern template class YrObjWith<YrEntityData>;
+extern template class YrObjWith<YrRootData>;
+extern template class YrObjWith<YrTaskData>;
+
+class YrObjEntity final : public YrObjWith<YrEntityData> {
+ public:
+  // Asks the method that a module has registered for the type, if there is one.
+  int HandleUserMsg(YrObjMsg* msg) override;
+};
+
+class YrObjRoot final : public YrObjWith<YrRootData> {};
+
+class YrObjTask final : public YrObjWith<YrTaskData> {};
+
+}  // namespace TALVOR::KIVAN::DB::detail

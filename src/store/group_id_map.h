@@ -1,0 +1,99 @@
+// A data block's maps from keys to host object groups: by type for the lists of the root and the
+// tasks, by geometry key for a task's geometry. The host keeps the members; the operations that
+// call it are defined in src/host/object_groups.cc.
+
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "store/change_state.h"
+#include "store/shared_map.h"
+#include "store/type_key.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+using YrID = std::uint32_t;
+constexpr YrID kNoGroup = 0xFFFFFFFF;  // The key's group is made with its first member.
+
+// Failures go through AlertCaeDbError and leave the out values alone.
+template <typename Key, YrWholeMap kRecordedAs>
+class YrGroupIdMap {
+ public:
+  // `state` is that of the block that holds the map.
+  explicit YrGroupIdMap(YrChangeState* state) : state_(state) {}
+  YrGroupIdMap(const YrGroupIdMap&) = delete;
+  YrGroupIdMap& operator=(const YrGroupIdMap&) = delete;
+
+  // Both copy the group ids, not the groups.
+  void DeepCopyTo(YrGroupIdMap& target) const { target.ids_ = ids_.DeepCopy(); }
+  void SnapshotTo(YrGroupIdMap& target) const { target.ids_ = ids_; }
+
+  YrCopyStep CopyOnWrite() {
+    return state_->RunCopyStep([this] {
+      ids_.Unshare();
+      state_->RecordMapCopy(kRecordedAs);
+    });
+  }
+
+  // Takes a collector's copy out of the change record.
+  void ForgetCopy() {
+    if (state_->MayForgetCopies()) state_->EraseMapCopy(kRecordedAs);
+  }
+
+ protected:
+  // Requires the copy-on-write step.
+  int AddMember(Key key, int index);
+
+  // Hands out the stored ids by ascending key, for rewriting in place until the next AddObject.
+  template <typename AppendKey>
+  int Collect(AppendKey append_key, std::vector<YrID*>& ids) {
+    if (!IsNetOpInProgress() && CopyOnWrite().failed) return AlertCaeDbError();
+    for (auto& [key, id] : ids_) {
+      append_key(key);
+      ids.push_back(&id);
+    }
+    return 0;
+  }
+
+  const YrSharedMap<Key, YrID>& Ids() const { return ids_; }
+
+ private:
+  YrChangeState* state_;
+  YrSharedMap<Key, YrID> ids_;
+};
+
+class YrGeomGroupMap : public YrGroupIdMap<std::uint32_t, YrWholeMap::kGeomGroups> {
+ public:
+  using YrGroupIdMap::YrGroupIdMap;
+
+  int AddObject(std::uint32_t key, int index);
+  int CollectIds(std::vector<std::uint32_t>& keys, std::vector<YrID*>& ids);
+};
+
+class YrObjectGroupMap : public YrGroupIdMap<YrTypeKey, YrWholeMap::kObjectGroups> {
+ public:
+  using YrGroupIdMap::YrGroupIdMap;
+
+  // Files an object of this library in the group of its own type.
+  int AddObject(int index);
+
+  // A type without a group has no members: only GetNth and GetPos fail for it. GetAll empties
+  // `members` in any case.
+  int GetAll(std::uint32_t module, std::uint32_t type, std::vector<int>& members) const;
+  int GetNth(std::uint32_t module, std::uint32_t type, std::uint32_t n, int& index) const;
+  int GetPos(std::uint32_t module, std::uint32_t type, int index, int& position) const;
+  int GetSize(std::uint32_t module, std::uint32_t type) const;
+
+  // These append, by ascending key.
+  int ListKeys(std::vector<std::uint32_t>& modules, std::vector<std::uint32_t>& types) const;
+  int ListGroups(std::vector<std::uint32_t>& modules, std::vector<std::uint32_t>& types,
+                 std::vector<YrID>& ids) const;
+  int CollectIds(std::vector<std::uint32_t>& modules, std::vector<std::uint32_t>& types,
+                 std::vector<YrID*>& ids);
+
+ private:
+  YrID GroupOf(std::uint32_t module, std::uint32_t type) const;
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail

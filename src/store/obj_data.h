@@ -1,0 +1,140 @@
+// The data block that holds all of one object's data: header, change state, group-id maps and the
+// two field stores. Entities, the root and tasks each have their kind, with its system fields.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "store/change_state.h"
+#include "store/data_header.h"
+#include "store/field_store.h"
+#include "store/group_id_map.h"
+#include "util/try_mutex.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// The system fields come from the registered defaults; the accessors here never create one. Writers
+// return the field store's result.
+class YrObjData {
+ public:
+  virtual ~YrObjData() = default;
+
+  YrDataHeader& Header() { return header_; }
+  const YrDataHeader& Header() const { return header_; }
+  YrChangeState& GetChangeState() { return state_; }
+  YrGeomGroupMap& GetGeomGroupMap() { return geom_groups_; }
+
+  // The external store has the fields that the type registers, the internal one the system fields.
+  YrFieldStore& SelectStore(bool external) { return external ? external_ : internal_; }
+  const YrFieldStore& SelectStore(bool external) const { return external ? external_ : internal_; }
+
+  // Valid until the name changes; null, after the store failure report, when there is none.
+  const YrBytes* ReadName() const;
+  int WriteName(const YrBytes& name);
+
+ protected:
+  YrObjData(const YrDataHeader& header, bool tracking) : state_(tracking), header_(header) {}
+
+  // The target keeps its own change state.
+  void DeepCopyTo(YrObjData& target) const;
+  void SnapshotTo(YrObjData& target) const;
+
+  template <typename T>
+  YrReadOut<T> ReadSystemField(std::uint32_t id, YrReadOut<T> fallback) const {
+    internal_.Read<T>(id, fallback);
+    return fallback;
+  }
+  template <typename T>
+  int WriteSystemField(std::uint32_t id, const YrElement<T>& value) {
+    return internal_.Write<T>(id, value);
+  }
+
+ private:
+  YrChangeState state_;
+  YrGeomGroupMap geom_groups_{&state_};
+  YrFieldStore external_{YrSide::kExternal, &state_};
+  YrFieldStore internal_{YrSide::kInternal, &state_};
+  YrDataHeader header_;
+};
+
+// Each kind has a constructor for a known type, and one for a block that a record or a copy fills.
+
+class YrEntityData final : public YrObjData {
+ public:
+  YrEntityData(std::uint32_t module, std::uint32_t type, std::uint16_t version, bool tracking)
+      : YrObjData({YrObjKind::kEntity, module, type, version}, tracking) {}
+  explicit YrEntityData(bool tracking) : YrObjData(YrDataHeader(YrObjKind::kEntity), tracking) {}
+
+  // Writers try it and fail when it is held; readers never take it.
+  YrTryMutex& GetMutex() { return mutex_; }
+
+  // A missing field reads as 0.
+  std::uint32_t ReadRefCount() const;
+  std::uint32_t ReadFlags() const;
+  std::uint32_t ReadTimestamp() const;
+  int WriteRefCount(std::uint32_t count);
+  int WriteFlags(std::uint32_t flags);
+  int WriteTimestamp(std::uint32_t time);
+
+  void DeepCopyTo(YrEntityData& target) const { YrObjData::DeepCopyTo(target); }
+  void SnapshotTo(YrEntityData& target) const { YrObjData::SnapshotTo(target); }
+
+ private:
+  YrTryMutex mutex_;
+};
+
+// Serves tasks as well.
+class YrRootData : public YrObjData {
+ public:
+  YrRootData(std::uint32_t module, std::uint32_t type, std::uint16_t version, bool tracking)
+      : YrRootData({YrObjKind::kRoot, module, type, version}, tracking) {}
+  explicit YrRootData(bool tracking) : YrRootData(YrDataHeader(YrObjKind::kRoot), tracking) {}
+
+  YrObjectGroupMap& GetObjectGroupMap() { return object_groups_; }
+
+  // The product version that made the root; like the name.
+  const YrBytes* ReadVersionNumCreated() const;
+  int WriteVersionNumCreated(const YrBytes& version);
+
+  // The object lists, one per type; see YrObjectGroupMap.
+  int AddObject(int index) { return object_groups_.AddObject(index); }
+  int ReadAllObjects(std::uint32_t module, std::uint32_t type, std::vector<int>& indices) const;
+  int ReadObjectSize(std::uint32_t module, std::uint32_t type) const;
+  int ReadAllTasks(std::vector<int>& indices) const;
+  int ReadTaskSize() const;
+
+  // The active task, by its object index or by its position in the task list; -1 is none.
+  void ReadActiveTask(int& index) const;
+  int WriteActiveTask(int index);
+  int ReadActiveTaskIndex() const;
+  int WriteActiveTaskIndex(std::uint32_t position);
+
+  void DeepCopyTo(YrRootData& target) const;
+  void SnapshotTo(YrRootData& target) const;
+
+ protected:
+  YrRootData(const YrDataHeader& header, bool tracking) : YrObjData(header, tracking) {}
+
+ private:
+  YrObjectGroupMap object_groups_{&GetChangeState()};
+};
+
+class YrTaskData final : public YrRootData {
+ public:
+  YrTaskData(std::uint32_t module, std::uint32_t type, std::uint16_t version, bool tracking)
+      : YrRootData({YrObjKind::kTask, module, type, version}, tracking) {}
+  explicit YrTaskData(bool tracking) : YrRootData(YrDataHeader(YrObjKind::kTask), tracking) {}
+};
+
+template <typename Data>
+std::unique_ptr<Data> MakeData(std::uint32_t module, std::uint32_t type, std::uint16_t version,
+                               bool tracking) {
+  return std::make_unique<Data>(module, type, version, tracking);
+}
+inline constexpr auto MakeEntityData = &MakeData<YrEntityData>;
+inline constexpr auto MakeRootData = &MakeData<YrRootData>;
+inline constexpr auto MakeTaskData = &MakeData<YrTaskData>;
+
+}  // namespace TALVOR::KIVAN::DB::detail
