@@ -1,0 +1,60 @@
+#include "host/persist.h"
+
+#include "host/object_store.h"
+#include "support/dummy_plugin.h"
+#include "support/part_test.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+using Persist = PartTest;
+
+TEST_F(Persist, MovesTheDataIntoABlockThatKnowsItsRealType) {
+  for (const EntityType& type : {kListed, kUnlisted}) {
+    YrObjEntity* entity = FreeEntity(type);
+    const YrEntityData* data = entity->GetData();
+    YrObjHandle handle;
+    ASSERT_TRUE(PersistEntityObj(entity, &handle));
+
+    EXPECT_EQ(CdBaseBlkGetImplUtil(&handle), entity);
+    EXPECT_EQ(entity->GetIdx(), handle.index);
+    EXPECT_EQ(entity->GetData(), data);
+    EXPECT_EQ(TypeKey(entity->GetModule(), entity->GetType()), TypeKey(type.module, type.type));
+    EXPECT_EQ(entity->GetVersion(), 3);
+  }
+  EXPECT_EQ(YrObjectStore::GetInstance().Size(), 2u) << "the free objects are gone";
+  simhost::DropPart();
+  EXPECT_EQ(YrObjectStore::GetInstance().Size(), 0u);
+}
+
+TEST_F(Persist, LeavesTheCallerItsObjectWhenItFails) {
+  const auto expect_refusal = [](YrObjEntity* entity) {
+    YrObjEntity* kept = entity;
+    int index = -7;
+    EXPECT_FALSE(SaveEntityObj(kept, index));
+    EXPECT_EQ(index, -7);
+    ASSERT_EQ(kept, entity);
+    EXPECT_TRUE(!kept || Weight(kept) == "7");
+  };
+  YrObjEntity* const entity = FreeEntity();
+  expect_refusal(nullptr);
+  expect_refusal(StoredEntity());
+
+  simhost::FailCall(Call::kBlockCreate);
+  expect_refusal(entity);
+  {
+    const DummyFactory impostor(2, TypeKey(kListed.module, kListed.type));
+    expect_refusal(entity);
+  }
+
+  const int creations = simhost::CallCount(Call::kBlockCreate);
+  simhost::DropPart();
+  expect_refusal(entity);
+  simhost::NewPart();
+  YrDbBaseExit();
+  expect_refusal(entity);
+  EXPECT_EQ(simhost::CallCount(Call::kBlockCreate), creations);
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,125 @@
+#include "store/obj_data.h"
+
+#include <mutex>
+#include <thread>
+
+#include "support/part_test.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+using DataBlock = PartTest;
+
+auto HeaderOf(const YrObjData& data) {
+  const YrDataHeader& h = data.Header();
+  return std::make_tuple(static_cast<int>(h.Kind()), h.Module(), h.Type(), +h.Version(),
+                         +h.LastVersion());
+}
+
+TEST_F(DataBlock, WithoutFieldsReadsFallbacksAndCreatesNone) {
+  YrEntityData entity(false);
+  YrTaskData task(false);
+  EXPECT_EQ(HeaderOf(entity), std::make_tuple(3, ~0u, ~0u, 0xFFFF, 0xFFFF));
+  EXPECT_EQ(HeaderOf(task), std::make_tuple(2, ~0u, ~0u, 0xFFFF, 0xFFFF));
+  EXPECT_EQ(entity.WriteFlags(1), -1);
+  EXPECT_EQ(entity.ReadFlags() | entity.ReadRefCount() | entity.ReadTimestamp(), 0u);
+  EXPECT_EQ(task.ReadActiveTaskIndex(), -1);
+  EXPECT_THAT(Alerts(), IsEmpty());
+
+  EXPECT_EQ(entity.ReadName(), nullptr);
+  EXPECT_EQ(task.ReadVersionNumCreated(), nullptr);
+  EXPECT_EQ(Alerts(), DbErrors(2));
+}
+
+TEST_F(DataBlock, KeepsSystemFieldsUnderTheirStoredIds) {
+  YrEntityData& entity = *FreeEntity()->GetData();
+  YrRootData& root = *FreeRoot()->GetData();
+  EXPECT_EQ(entity.WriteName("n") | entity.WriteRefCount(22) | entity.WriteFlags(33) |
+                entity.WriteTimestamp(44) | root.WriteVersionNumCreated("v"),
+            0);
+  const YrFieldStore& fields = entity.SelectStore(false);
+  EXPECT_EQ(Show(fields, 1) + Show(fields, 2) + Show(fields, 3) + Show(fields, 4), "n223344");
+  EXPECT_EQ(Show(root.SelectStore(false), 10), "v");
+  EXPECT_THAT((std::vector{entity.ReadRefCount(), entity.ReadFlags(), entity.ReadTimestamp()}),
+              ElementsAre(22, 33, 44));
+}
+
+TEST_F(DataBlock, EntityLockAnswersHeldToItsOwnThreadAndToOthers) {
+  YrEntityData entity(false);
+  const auto can_lock = [&] {
+    return std::unique_lock(entity.GetMutex(), std::try_to_lock).owns_lock();
+  };
+  {
+    const std::unique_lock held(entity.GetMutex(), std::try_to_lock);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(can_lock());
+    std::thread([&] { EXPECT_FALSE(can_lock()); }).join();
+    EXPECT_FALSE(can_lock());
+  }
+  EXPECT_TRUE(can_lock());
+}
+
+TEST_F(DataBlock, BothCopiesTakeEverythingAndMissLaterChanges) {
+  for (const auto copy_to : {&YrRootData::SnapshotTo, &YrRootData::DeepCopyTo}) {
+    YrTaskData& live = *StoredTask()->GetData();
+    live.Header().SetVersion(5);
+    live.SelectStore(true).AddField<int>(1, 10);
+    live.AddObject(StoredEntity()->GetIdx());
+    live.GetGeomGroupMap().AddObject(1, simhost::AddHostObject());
+    YrTaskData copy(true);
+    (live.*copy_to)(copy);
+    EXPECT_FALSE(copy.GetChangeState().IsStarted() || copy.GetChangeState().HasChanges());
+
+    live.WriteName("renamed");
+    live.SelectStore(true).Write<int>(1, 11);
+    live.AddObject(StoredEntity(kUnlisted)->GetIdx());
+    live.GetGeomGroupMap().AddObject(2, simhost::AddHostObject());
+
+    EXPECT_EQ(HeaderOf(copy), std::make_tuple(2, 0u, 2u, 5, 0));
+    EXPECT_THAT(copy.ReadName(), Pointee("cae task\0"s));
+    EXPECT_EQ(Show(copy.SelectStore(true), 1), "10");
+    EXPECT_EQ(copy.ReadObjectSize(kListed.module, kListed.type), 1);
+    EXPECT_EQ(copy.ReadObjectSize(kUnlisted.module, kUnlisted.type), 0);
+    std::vector<std::uint32_t> keys;
+    std::vector<YrID*> ids;
+    copy.GetChangeState().Begin();
+    copy.GetGeomGroupMap().CollectIds(keys, ids);
+    EXPECT_THAT(keys, ElementsAre(1));
+  }
+}
+
+TEST_F(DataBlock, ActiveTaskIsAPositionInTheTaskList) {
+  YrRootData& root = *StoredRoot()->GetData();
+  const int tasks[] = {StoredTask()->GetIdx(), StoredTask()->GetIdx(), StoredTask()->GetIdx()};
+  for (int task : tasks) root.AddObject(task);
+  const auto active = [&] {
+    int index = 0;
+    root.ReadActiveTask(index);
+    return std::make_pair(root.ReadActiveTaskIndex(), index);
+  };
+  EXPECT_EQ(active(), std::make_pair(-1, -1));
+
+  EXPECT_EQ(root.WriteActiveTaskIndex(2), 0);
+  EXPECT_EQ(root.WriteActiveTaskIndex(3), -1);
+  EXPECT_EQ(active(), std::make_pair(2, tasks[2]));
+  EXPECT_EQ(root.WriteActiveTaskIndex(0x80000000), 0);
+  EXPECT_EQ(active(), std::make_pair(-1, -1));
+  EXPECT_THAT(Alerts(), IsEmpty());
+
+  EXPECT_EQ(root.WriteActiveTask(tasks[1]), 0);
+  for (const bool escape : {true, false}) {
+    simhost::SetEscape(escape);
+    EXPECT_EQ(root.WriteActiveTask(StoredTask()->GetIdx()), -1) << "not one of the root's tasks";
+  }
+  EXPECT_EQ(active(), std::make_pair(1, tasks[1]));
+
+  simhost::DeleteObject(tasks[0]);
+  simhost::DeleteObject(tasks[2]);
+  EXPECT_EQ(active(), std::make_pair(1, -1));
+  EXPECT_EQ(Alerts(), DbErrors(2));
+  EXPECT_EQ(root.WriteActiveTask(-1), 0);
+  EXPECT_EQ(active(), std::make_pair(-1, -1));
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
