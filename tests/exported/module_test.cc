@@ -1,0 +1,49 @@
+// A simulation module's view: only the headers of include/, linked against the shared library.
+
+#include <gtest/gtest.h>
+
+#include "simhost/control.h"
+#include "yrdb/handle.h"
+#include "yrdb/init.h"
+#include "yrdb/messages.h"
+#include "yrdb/perceiver.h"
+#include "yrdb/property_builder.h"
+#include "yrdb/register_helper.h"
+
+namespace {
+
+using namespace TALVOR::KIVAN::DB;
+
+struct Watcher : YrPerceiver {
+  void OnChange(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
+  void OnRelease(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
+};
+
+TEST(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
+  ASSERT_EQ(YrDbBaseInit(), 0);
+  YrRegisterHelper type;
+  YrReviserHelper revision;
+  type.SetModule(1);
+  type.SetType(10);
+  type.AddField(1, 2.5);
+  revision.SetModule(type.Module());
+  revision.SetType(type.Type());
+  EXPECT_TRUE(type.Register() && revision.Revise());
+  EXPECT_EQ(YrPropertyBuilder(1, 10).Buid(), 0);
+  EXPECT_TRUE(YrMsgFilter().Filter());
+  Watcher watcher;
+  EXPECT_EQ(AddPerceiver(1, 10, &watcher), 0);
+  DelPerceiver(&watcher);
+  EXPECT_FALSE(YrIsCaeFamily(YrHandleToIdx(YrInValidHandle())));
+
+  // Three libraries take part: the host's factory call, the library's object, the module's method.
+  ASSERT_EQ(YrRegisterOmMethod(1, 10, 500, [](YrObjHandle*, YrObjMsg*) { return 0; }), 0);
+  YrDbBaseFac* factory = YrDbBaseFacGet(2, std::int64_t{1} << 32 | 10);
+  YrDbBaseObj* entity = factory->Create();
+  YrObjMsg msg{500};
+  EXPECT_EQ(entity->OnUserMsg(&msg), 0);
+  factory->Delete(entity);
+  EXPECT_EQ(YrDbBaseExit(), 0);
+}
+
+}  // namespace

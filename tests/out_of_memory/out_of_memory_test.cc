@@ -1,0 +1,100 @@
+// Fails each allocation of an operation in turn. A program of its own, since it replaces operator
+// new.
+
+#include <cstdlib>
+#include <new>
+
+#include "support/store_test.h"
+#include "yrdb/init.h"
+#include "yrdb/messages.h"
+#include "yrdb/property_builder.h"
+#include "yrdb/register_helper.h"
+
+namespace {
+
+int allocations_until_failure = 0;  // 0 fails none.
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocations_until_failure > 0 && --allocations_until_failure == 0) throw std::bad_alloc();
+  return std::malloc(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+using OutOfMemory = LibraryTest;
+
+// Runs `operation` with its nth allocation failing. False when it makes fewer than that.
+template <typename Operation>
+bool FailingAllocation(int nth, Operation operation) {
+  allocations_until_failure = nth;
+  operation();
+  return std::exchange(allocations_until_failure, 0) == 0;
+}
+
+// `operation` returns whether it succeeded, which it must exactly when no allocation failed. Each
+// round starts with a freshly loaded library.
+template <typename Operation>
+void ExpectFailureResults(Operation operation) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    DestroyProcessWideObjects();
+    bool succeeded = false;
+    failed = FailingAllocation(nth, [&] { succeeded = operation(); });
+    ASSERT_EQ(succeeded, !failed) << "allocation " << nth;
+    ASSERT_TRUE(failed || nth > 1) << "the operation allocates nothing";
+  }
+}
+
+TEST_F(OutOfMemory, FailsTheExportedCallsWithoutAnException) {
+  ExpectFailureResults([] {
+    YrRegisterHelper type;
+    type.SetModule(1);
+    type.SetName("a name that is too long to lie in the string");
+    type.AddField(1, 1);
+    YrReviserHelper revision;
+    revision.SetModule(1);
+    revision.SetVersion(2);
+    revision.AddGroupField(2, YR_TYPE_DATA);
+    return type.Register() && revision.Revise();
+  });
+  ExpectFailureResults([] {
+    YrPropertyBuilder builder(0, 3);
+    builder.AddField(1, "a text that is too long to lie in the string");
+    return YrPropertyBuilder(builder).Buid() == 0;
+  });
+  ExpectFailureResults([] {
+    YrMsgFilter filter;
+    filter.AddIgnore(1, 2, 3, 4);
+    return YrMsgFilter(filter).Filter();
+  });
+  ExpectFailureResults([] { return YrDbBaseInit() == 0; });
+}
+
+TEST_F(OutOfMemory, LeavesAStoreAndItsSnapshotAsTheyWere) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    TrackedStore live, snapshot, copy;
+    live.Fill();
+    live.state.Begin();
+    live.fields.SnapshotTo(snapshot.fields);
+    failed = FailingAllocation(nth, [&] {
+      try {
+        live.fields.DeepCopyTo(copy.fields);
+        live.fields.PushbackGroup<Data>(kTexts, "w");
+      } catch (const std::bad_alloc&) {
+      }
+    });
+    EXPECT_EQ(live.Contents(), failed ? kFilled : FilledWith(kTexts, "[xy z w]")) << nth;
+    EXPECT_EQ(snapshot.Contents(), kFilled);
+  }
+  EXPECT_EQ(YrContainerPool::GetInstance<Data>().Size(), 0u);
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
