@@ -79,11 +79,11 @@ int YrFieldStore::PopbackGroup(std::uint32_t id) {
 }
 
 int YrFieldStore::EraseGroup(std::uint32_t id, std::uint32_t index) {
+  const auto erase = [index](YrGroup& group) { return group.Erase(index, 1); };
+  if (!HasGroupData(id)) return EditAnyGroup(id, erase);
   // Here alone, a failed step on a group of byte data is not reported a second time.
-  if (HasGroupData(id)) {
-    if (const YrCopyStep step = CopyOnWriteGroupData(id); step.failed) return step.result;
-  }
-  return EditAnyGroup(id, [index](YrGroup& group) { return group.Erase(index, 1); });
+  if (const YrCopyStep step = CopyOnWriteGroupData(id); step.failed) return step.result;
+  return erase(*groups_.Find(id)) ? 0 : AlertCaeDbError();
 }
 
 int YrFieldStore::ClearGroup(std::uint32_t id) {
@@ -100,16 +100,17 @@ int YrFieldStore::SwapGroupHandlePos(std::uint32_t id, const std::vector<std::in
 }
 
 int YrFieldStore::DropHandle(std::uint32_t id, std::int32_t object_index) {
-  if (HasGroup(id)) {
+  if (!HasValue(id)) {
+    if (!HasGroup(id)) return AlertCaeDbError();
     return EditGroup(id, [&](YrGroup& group) { return group.EraseHandle(object_index); });
   }
-  // Another index in the field is another reference, and one that is still counted.
-  std::int32_t stored = kInvalidIndex;
-  if (!HasValue(id) || CopyOnWriteValues().failed || Read<YrHandle>(id, stored) != 0 ||
-      stored != object_index) {
+  std::int32_t* slot = nullptr;
+  if (CopyOnWriteValues().failed || !values_.Find(id)->GetHandleSlot(slot))
     return AlertCaeDbError();
-  }
-  return Write<YrHandle>(id, kInvalidIndex);
+  // Another index in the field is another reference, and one that is still counted.
+  if (*slot != object_index) return AlertCaeDbError();
+  *slot = kInvalidIndex;
+  return 0;
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -52,8 +52,9 @@ class YrSharedMap {
 
   // Adds the key to this map alone. A key that is present keeps its value.
   void Insert(Key key, Value value) {
-    if (Find(key)) return;
-    const auto position = LowerBound(key) - begin();
+    const Entry* next = LowerBound(key);
+    if (next != end() && next->key == key) return;
+    const auto position = next - begin();
     if (IsShared() || size() == CapacityFor(size())) *this = Copy(size() + 1, &ShareValue);
     Entry* slot = end();
     for (; slot != begin() + position; --slot) {
