@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "simhost/control.h"
+#include "yrdb/alter_helper.h"
 #include "yrdb/handle.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
@@ -29,6 +30,11 @@ TEST(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
   revision.SetModule(type.Module());
   revision.SetType(type.Type());
   EXPECT_TRUE(type.Register() && revision.Revise());
+  YrAlterHelper alter;
+  alter.SetModule(type.Module());
+  alter.SetType(type.Type());
+  alter.SetUpgradeRefer();
+  EXPECT_TRUE(alter.AddMigrateField(0, 1, 1, 2) && alter.Alter());
   EXPECT_EQ(YrPropertyBuilder(1, 10).Buid(), 0);
   EXPECT_TRUE(YrMsgFilter().Filter());
   Watcher watcher;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "support/store_test.h"
+#include "yrdb/alter_helper.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
 #include "yrdb/property_builder.h"
@@ -72,6 +73,12 @@ TEST_F(OutOfMemory, FailsTheExportedCallsWithoutAnException) {
     YrMsgFilter filter;
     filter.AddIgnore(1, 2, 3, 4);
     return YrMsgFilter(filter).Filter();
+  });
+  ExpectFailureResults([] {
+    YrAlterHelper alter;
+    alter.SetModule(1);
+    alter.AddMigrateField(1, 2, 3, 4);
+    return alter.Alter();
   });
   ExpectFailureResults([] { return YrDbBaseInit() == 0; });
 }
