@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "schema/convert_field_type.h"
 #include "support/store_test.h"
 #include "yrdb/alter_helper.h"
 #include "yrdb/init.h"
@@ -101,6 +102,23 @@ TEST_F(OutOfMemory, LeavesAStoreAndItsSnapshotAsTheyWere) {
     EXPECT_EQ(snapshot.Contents(), kFilled);
   }
   EXPECT_EQ(YrContainerPool::GetInstance<Data>().Size(), 0u);
+}
+
+TEST_F(OutOfMemory, LeavesTheNewFieldAndTheTrackingFlagWhenAConversionFails) {
+  bool failed = true;
+  int nth = 1;
+  for (; failed; ++nth) {
+    YrEntityData data(1, 10, 1, false);
+    YrFieldStore& store = data.SelectStore(true);
+    store.AddField<long long>(1, std::numeric_limits<long long>::min());
+    store.AddField<Data>(2, "before");
+    data.GetChangeState().Enable();
+    data.GetChangeState().Begin();
+    failed = FailingAllocation(nth, [&] { ConvertFieldType(data, 1, 2); });
+    EXPECT_EQ(Show(store, 2), failed ? "before" : "-9223372036854775808\0"s) << nth;
+    EXPECT_TRUE(data.GetChangeState().IsEnabled()) << nth;
+  }
+  EXPECT_GT(nth, 2) << "the conversion allocates nothing";
 }
 
 }  // namespace
