@@ -34,9 +34,8 @@ TEST_F(AlterHelper, FilesItsMigrationsByFromVersionTakenAsSigned) {
 
   ASSERT_NE(Filed(), nullptr);
   EXPECT_TRUE(Filed()->upgrade_refer);
-  EXPECT_THAT(Filed()->migrations,
-              ElementsAre(FieldsAre(0xFFFF, 1, 0x80000000, 4), FieldsAre(1, 0xFFFE, 5, 6),
-                          FieldsAre(2, 3, 6, 7)));
+  EXPECT_THAT(Filed()->migrations, ElementsAre(FieldsAre(0xFFFF, 1, 0x80000000, 4),
+                                               FieldsAre(1, 0xFFFE, 5, 6), FieldsAre(2, 3, 6, 7)));
 }
 
 TEST_F(AlterHelper, KeepsTheFirstMigrationsOfATypeAndItsOwnBody) {

@@ -7,6 +7,7 @@
 
 #include "support/fields.h"
 #include "support/library_test.h"
+#include "support/read_block.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -17,16 +18,11 @@ constexpr std::uint32_t kNew = 9;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A block as a record leaves it: tracking enabled and a change set begun.
+// An entity block as a record leaves it.
 struct Block {
-  Block() { data.GetChangeState().Begin(); }
-
-  // As the record reader adds them: nothing enters the change record.
   template <typename T>
   void Put(std::uint32_t id, const YrElement<T>& value) {
-    data.GetChangeState().SetEnabled(false);
-    data.SelectStore(true).AddField<T>(id, value);
-    data.GetChangeState().Enable();
+    PutRead<T>(data, true, id, value);
   }
 
   // A single field as text: numbers in decimal, the shortest text that reads back the same; byte
@@ -48,7 +44,8 @@ struct Block {
     return text;
   }
 
-  YrEntityData data{1, 10, 1, true};
+  std::unique_ptr<YrEntityData> owner = ReadBlock<YrEntityData>(1, 10, 1);
+  YrEntityData& data = *owner;
 };
 
 // The new field after converting an old field of kind From, holding `value`, into a new field of

@@ -1,0 +1,87 @@
+#include "schema/upgrade.h"
+
+#include "schema/convert_field_type.h"
+#include "schema/paused_tracking.h"
+#include "schema/schema_registry.h"
+#include "util/catch_all.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+using Registry = YrSchemaRegistry;
+
+// Applies each default whose id the store lacks; false at the first that cannot be applied.
+bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::Descs& descs) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!store.HasField(ids[i]) && !store.ApplyDefault(ids[i], *descs[i])) return false;
+  }
+  return true;
+}
+
+// `list` is a registry member that appends ids and descriptors, after the arguments `owner`.
+template <typename List, typename... Owner>
+bool AddMissingFrom(YrFieldStore& store, List list, const Owner*... owner) {
+  Registry::Ids ids;
+  Registry::Descs descs;
+  (Registry::GetInstance().*list)(owner..., ids, descs);
+  return AddMissing(store, ids, descs);
+}
+
+bool RaiseVersion(YrEntityData& data, const YrEntityDef& def) {
+  if (data.Header().Version() >= def.version) return true;
+  data.Header().SetVersion(def.version);
+  return AddMissingFrom(data.SelectStore(true), &Registry::CollectFields, &def);
+}
+
+bool AddEntityProperties(YrEntityData& data, const YrEntityDef& def) {
+  YrFieldStore& internal = data.SelectStore(false);
+  return AddMissingFrom(internal, &Registry::ListEntityKindProperties) &&
+         AddMissingFrom(internal, &Registry::CollectProperties, &def);
+}
+
+// Each migration is tested against the stored version, never against the result of another.
+void Migrate(YrEntityData& data, const YrEntityDef& def) {
+  const YrAlterDef* alter = Registry::GetInstance().FindAlter(def.module, def.type);
+  if (!alter) return;
+  const std::uint16_t stored = data.Header().LastVersion();
+  for (const YrMigration& migration : alter->migrations) {
+    if (migration.from_version <= stored && stored < migration.to_version &&
+        migration.to_version <= def.version) {
+      ConvertFieldType(data, migration.old_field, migration.new_field);
+    }
+  }
+}
+
+// With tracking off, for the defaults as for the conversions.
+template <typename Data, typename Steps>
+int Upgrade(Data& data, Steps steps) noexcept {
+  const auto paused = PauseTracking(data.GetChangeState());
+  return CatchAll(false, [&] { return steps(data); }) ? 0 : -1;
+}
+
+bool UpgradeEntity(YrEntityData& data) {
+  const YrEntityDef* def =
+      Registry::GetInstance().FindEntity(data.Header().Module(), data.Header().Type());
+  if (!def) return true;
+  if (!RaiseVersion(data, *def) || !AddEntityProperties(data, *def)) return false;
+  Migrate(data, *def);
+  return true;
+}
+
+}  // namespace
+
+int UpgradeEntityData(YrEntityData& data) noexcept { return Upgrade(data, UpgradeEntity); }
+
+int UpgradeRootData(YrRootData& data) noexcept {
+  return Upgrade(data, [](YrRootData& root) {
+    return AddMissingFrom(root.SelectStore(false), &Registry::ListRootKindProperties);
+  });
+}
+
+int UpgradeTaskData(YrTaskData& data) noexcept {
+  return Upgrade(data, [](YrTaskData& task) {
+    return AddMissingFrom(task.SelectStore(false), &Registry::ListTaskKindProperties);
+  });
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail
