@@ -152,8 +152,9 @@ void Dispatch(YrFieldStore& store, std::uint32_t old_field, std::uint32_t new_fi
     VisitKind(store.FieldType(new_field), [&](auto to) {
       using From = typename decltype(from)::Type;
       using To = typename decltype(to)::Type;
-      if constexpr (kConvertible<From> && kConvertible<To>)
+      if constexpr (kConvertible<From> && kConvertible<To>) {
         Carry<From, To>(store, old_field, new_field);
+      }
     });
   });
 }

@@ -27,10 +27,13 @@ bool AddMissingFrom(YrFieldStore& store, List list, const Owner*... owner) {
   return AddMissing(store, ids, descs);
 }
 
+// The version comes last: an entity that did not get all its fields keeps the stored version, so
+// that the next read of a part it is saved in adds them.
 bool RaiseVersion(YrEntityData& data, const YrEntityDef& def) {
   if (data.Header().Version() >= def.version) return true;
+  if (!AddMissingFrom(data.SelectStore(true), &Registry::CollectFields, &def)) return false;
   data.Header().SetVersion(def.version);
-  return AddMissingFrom(data.SelectStore(true), &Registry::CollectFields, &def);
+  return true;
 }
 
 bool AddEntityProperties(YrEntityData& data, const YrEntityDef& def) {

@@ -8,11 +8,11 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-// Each answers 0, or -1 at the first default that cannot be applied; what was added before stays.
-// A failed allocation is such a failure. Only fields and properties that the block lacks are added.
-// Tracking is off meanwhile, so that none of this counts as a change: the block leaves with its
-// change record as it came. So the block must share nothing with another, as a block that was just
-// read shares nothing.
+// Each answers 0, or -1 at the first default that cannot be applied; what was added before stays,
+// but an entity keeps its stored version. A failed allocation is such a failure. Only fields and
+// properties that the block lacks are added. Tracking is off meanwhile, so that none of this counts
+// as a change: the block leaves with its change record as it came. So the block must share nothing
+// with another, as a block that was just read shares nothing.
 
 // An entity of an unregistered type is left as it is. One stored at an older version is raised to
 // the registered version, keeps the stored one as its last version, and gets the registered fields

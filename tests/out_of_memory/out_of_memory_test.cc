@@ -5,6 +5,8 @@
 #include <new>
 
 #include "schema/convert_field_type.h"
+#include "schema/upgrade.h"
+#include "support/read_block.h"
 #include "support/store_test.h"
 #include "yrdb/alter_helper.h"
 #include "yrdb/init.h"
@@ -119,6 +121,26 @@ TEST_F(OutOfMemory, LeavesTheNewFieldAndTheTrackingFlagWhenAConversionFails) {
     EXPECT_TRUE(data.GetChangeState().IsEnabled()) << nth;
   }
   EXPECT_GT(nth, 2) << "the conversion allocates nothing";
+}
+
+TEST_F(OutOfMemory, FailsAnUpgradeAndKeepsTheStoredVersion) {
+  YrRegisterHelper type;
+  type.SetModule(1);
+  type.SetType(10);
+  type.SetVersion(2);
+  type.AddField(1, Data{"a default that is too long to lie in the string", 47});
+  ASSERT_TRUE(type.Register());
+  bool failed = true;
+  int nth = 1;
+  for (; failed; ++nth) {
+    const auto data = ReadBlock<YrEntityData>(1, 10, 1);
+    int result = 0;
+    failed = FailingAllocation(nth, [&] { result = UpgradeEntityData(*data); });
+    EXPECT_EQ(result, failed ? -1 : 0) << nth;
+    EXPECT_EQ(data->Header().Version(), failed ? 1 : 2) << nth;
+    EXPECT_TRUE(data->GetChangeState().IsEnabled()) << nth;
+  }
+  EXPECT_GT(nth, 2) << "the upgrade allocates nothing";
 }
 
 }  // namespace

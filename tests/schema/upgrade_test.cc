@@ -13,6 +13,15 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
+// Whether a block of that class passes for a root.
+template <typename Data, typename = void>
+constexpr bool kUpgradesAsRoot = false;
+template <typename Data>
+constexpr bool
+    kUpgradesAsRoot<Data, std::void_t<decltype(UpgradeRootData(std::declval<Data&>()))>> = true;
+static_assert(kUpgradesAsRoot<YrRootData>);
+static_assert(!kUpgradesAsRoot<YrTaskData>);
+
 using IntFields = std::map<std::uint32_t, int>;
 
 struct Migration {
@@ -195,6 +204,24 @@ TEST_F(EntityUpgrade, StopsAtTheFirstDefaultThatCannotBeApplied) {
   EXPECT_EQ(data->Header().Version(), 2);
   EXPECT_THAT(Fields(*data), ElementsAre("1=11", "2=20", "9=90"));
   EXPECT_THAT(Fields(*data, false), IsEmpty());
+}
+
+TEST_F(EntityUpgrade, KeepsTheStoredVersionWhenARegisteredFieldCannotBeAdded) {
+  YrFieldDef broken(YR_LABEL_SINGLE, YR_TYPE_INT);
+  broken.type = YrType{14};
+  YrRegisterHelperPimpl body;
+  body.module = 1;
+  body.type = 10;
+  body.version = 2;
+  body.PutField(1, YrFieldDef(YR_LABEL_SINGLE, 10));
+  body.PutField(2, broken);
+  body.PutField(3, YrFieldDef(YR_LABEL_SINGLE, 30));
+  YrSchemaRegistry::GetInstance().AddEntity(body);
+  const auto data = Stored(10, 1, {});
+
+  EXPECT_EQ(UpgradeEntityData(*data), -1);
+  EXPECT_EQ(data->Header().Version(), 1);
+  EXPECT_THAT(Fields(*data), ElementsAre("1=10"));
 }
 
 // Otherwise the upgrade would open the change set, and the user's first change would not tell the
