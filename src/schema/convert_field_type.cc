@@ -17,7 +17,7 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-static_assert(std::numeric_limits<double>::is_iec559, "double to float must round to infinity");
+static_assert(std::numeric_limits<double>::is_iec559, "a double beyond the range of float must become an infinity");
 
 // Handles are never converted, into or out of.
 template <typename T>

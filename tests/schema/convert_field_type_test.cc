@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <clocale>
-#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "support/fields.h"
 #include "support/library_test.h"
@@ -71,7 +72,7 @@ std::string Format(From value) {
   return Convert<From, Data>(value, "initial");
 }
 
-// What C's "%f" makes of the value, in the C locale, and the zero byte.
+// What C's "%f" makes of the value in the current locale, and the zero byte.
 std::string PrintfFixed(double value) {
   char text[400];
   return std::string(text, std::snprintf(text, sizeof text, "%f", value)) + '\0';
