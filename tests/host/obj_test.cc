@@ -40,6 +40,7 @@ TEST_F(Object, TouchesTheHostOncePerChangeSetAndEachSnapshotKeepsItsState) {
   EXPECT_EQ(SetWeight(entity, 8) | SetWeight(entity, 9), 0);
   EXPECT_EQ(Touches(), 1);
   CloseChangeSet(entity);
+  simhost::EndEdit();
   EXPECT_EQ(SetWeight(entity, 10), 0);
 
   const std::vector<YrDbBaseObj*> snapshots = simhost::Snapshots(entity->GetIdx());

@@ -34,9 +34,29 @@ ORRA_API int AddHostObject(const std::string& name = "");
 ORRA_API void DeleteObject(int index);
 ORRA_API void SetInactive(int index, bool inactive);
 
-// While on, each touch keeps a copy of the block, as an undo step would.
+// ---- Undo and redo
+
+// While on, the first touch of a block in an edit keeps the block's state, a copy through its
+// CopyTo, in the edit's undo step. An untouched block is not copied.
 ORRA_API void SetSnapshotAtTouch(bool on);
-ORRA_API std::vector<YrDbBaseObj*> Snapshots(int index);  // Oldest first; they die with the block.
+
+// Ends the edit in progress: what it kept becomes one undo step, and the next touch opens a new
+// edit, which drops every step that could be redone.
+ORRA_API void EndEdit();
+
+// Undo ends the edit in progress, then gives each block of the last step its kept state again and
+// keeps the state it had for Redo; Redo does the reverse. Each answers false, and changes nothing,
+// when there is no step or the step holds a block that has been deleted or cannot be copied.
+//
+// Run them between commands, when no access object holds a block open: a block's state comes back
+// as a new implementation object, made by the block's factory, and the one it replaces goes back
+// to the factory, so pointers to it dangle. Ask the host for the block's object afresh.
+ORRA_API bool Undo();
+ORRA_API bool Redo();
+
+// The states that the undo steps and the edit in progress keep of the block, oldest first. They
+// die with the block, and with an undo or redo of their step.
+ORRA_API std::vector<YrDbBaseObj*> Snapshots(int index);
 
 // ---- The application
 
