@@ -35,7 +35,7 @@ void YrDbBaseFacUnLog(std::int64_t family, std::int64_t class_key) {
 }
 
 YrDbBaseFac* YrDbBaseFacGet(std::int64_t family, std::int64_t class_key) {
-  return LookUpFactory(family, class_key);
+  return Fails(Call::kFactoryGet) ? nullptr : LookUpFactory(family, class_key);
 }
 
 int CdBaseBlkCreate(std::int64_t family, std::int64_t class_key, YrDbBaseObj* free_object,
@@ -61,6 +61,6 @@ int CdBaseBlkGetClass(const WsObjHandle* handle, std::int64_t* family, std::int6
 }
 
 YrDbBaseObj* CdBaseBlkGetImplUtil(const WsObjHandle* handle) {
-  const Object* block = Find(handle->index, kOmBlockClass);
+  const Object* block = Fails(Call::kBlockImpl) ? nullptr : Find(handle->index, kOmBlockClass);
   return block ? block->impl : nullptr;
 }

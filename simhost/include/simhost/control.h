@@ -83,16 +83,29 @@ ORRA_API std::vector<std::int64_t> LoggedClassKeys(std::int64_t family);  // Asc
 
 // ---- Faults
 
+// A failing call answers as the host does when it cannot do the work, and changes nothing.
 enum class Call {
   kTouch,
   kFactoryLog,
+  kFactoryGet,  // YrDbBaseFacGet: null. The host's own look-ups are not counted.
   kBlockCreate,
   kBlockClass,   // CdBaseBlkGetClass
+  kBlockImpl,    // CdBaseBlkGetImplUtil: null.
   kObjectClass,  // YrOmObjClass
   kFillRecord,   // Resolving a handle; when it fails, only the record pointer stays unset.
+  kUpdateHandle,  // YrOmUpdHandle_Bin: non-zero, the record pointer left as it was.
+  kNameGet,       // YrOmNameGet: an empty text.
+  kNameLength,    // YrOmNameLen: 0.
+  kNameSet,       // YrOmNameSet: non-zero, the name kept.
   kGroupCreate,
   kGroupInsert,
   kGroupRead,
+  kStreamWrite,  // An OmIo* call on a writing stream: non-zero, nothing written. A short write.
+  kStreamRead,   // An OmIo* call on a reading stream: non-zero, the value keeps its preset.
+  kDiskFull,     // Writing a part file: WritePart fails after part of the bytes, keeping the file.
+  kCommandRegister,  // YrCmdFuncRegister: non-zero, no command.
+  kCommandPost,      // YrCmdPost: non-zero, nothing posted.
+  kSetRoot,          // YrDbRootPart::SetRootCAEIdx: non-zero, the root kept.
 };
 
 // Makes the nth such call from now on fail, once.
