@@ -121,6 +121,17 @@ TEST_F(Object, ExchangesItsNameWithTheHost) {
   }
 }
 
+TEST_F(Object, KeepsItsNameWhenTheHostCannotGiveItsOwn) {
+  YrObj* object = StoredEntity();
+  const YrBytes name = *object->GetData()->ReadName();
+  YrObjHandle named{simhost::AddHostObject("beam")};
+  for (const Call call : {Call::kNameGet, Call::kNameLength}) {
+    simhost::FailCall(call);
+    EXPECT_EQ(SendName(object, &named, nullptr), -1);
+    EXPECT_THAT(object->GetData()->ReadName(), Pointee(name));
+  }
+}
+
 TEST_F(Object, AcceptsTheDefaultSetOfMessages) {
   const std::set<std::uint32_t> accepted = {13, 15, 16,  24,  25,  27,  35,  39,  40, 44,
                                             65, 86, 101, 114, 115, 116, 117, 127, 143};
