@@ -25,7 +25,7 @@ void DeleteObject(int index) {
   Object* object = Find(index);
   if (!object) return;
   object->record.live = 0;
-  ReleaseImplementation(*object);
+  ReleaseImplementations(*object);
 
   Part& part = *TheHost().part;
   ForgetSavedStates(part, index, /*release=*/true);

@@ -24,7 +24,7 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {
 void Discard(std::unique_ptr<Part> part) {
   if (!part) return;
   ReleaseHistory(*part);
-  for (auto& [index, object] : part->objects) ReleaseImplementation(object);
+  for (auto& [index, object] : part->objects) ReleaseImplementations(object);
 }
 
 Object* Find(int index) {
@@ -65,7 +65,7 @@ YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source) {
   return nullptr;
 }
 
-void ReleaseImplementation(Object& object) {
+void ReleaseImplementations(Object& object) {
   YrDbBaseObj* impl = std::exchange(object.impl, nullptr);
   if (!impl) return;
   YrDbBaseObjAccess::SetIndex(impl, -1);

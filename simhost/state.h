@@ -126,8 +126,10 @@ inline YrDbBaseFac* FactoryOf(const Object& block) {
 // A new object of the block's class, filled through `source->CopyTo`; null when either refuses.
 YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source);
 
-// Gives a block's implementation back to its factory.
-void ReleaseImplementation(Object& object);
+// Gives a block's implementation back to its factory. Its states in the undo history stay until
+// ForgetSavedStates or the part's end; no step that holds them can be restored once the block is
+// deleted.
+void ReleaseImplementations(Object& object);
 
 // ---- The undo history (undo.cc)
 

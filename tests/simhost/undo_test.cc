@@ -153,8 +153,12 @@ TEST_F(Undo, ANewEditDropsWhatCouldBeRedoneAndLeavesTheStepsBeforeIt) {
 TEST_F(Undo, DoesNothingWithoutAStepOrAcrossADeletedBlock) {
   EXPECT_FALSE(simhost::Undo());
   EXPECT_FALSE(simhost::Redo());
-
   const int kept = NewEntity(), deleted = NewEntity();
+  simhost::SetSnapshotAtTouch(false);
+  SetWeight(kept, 9);
+  EXPECT_FALSE(simhost::Undo()) << "the host kept nothing";
+
+  simhost::SetSnapshotAtTouch(true);
   SetWeight(kept, 8);
   SetWeight(deleted, 8);
   simhost::DeleteObject(deleted);
