@@ -100,7 +100,8 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
   const std::string draft = path + ".new";
   const bool disk_full = Fails(Call::kDiskFull);
   std::ofstream file(draft, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(disk_full ? bytes.size() / 2 : bytes.size()));
+  file.write(bytes.data(),
+             static_cast<std::streamsize>(disk_full ? bytes.size() / 2 : bytes.size()));
   if (disk_full) file.setstate(std::ios::badbit);
   file.close();
   std::error_code error;

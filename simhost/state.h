@@ -50,7 +50,7 @@ struct SavedState {
 using Step = std::vector<SavedState>;
 
 struct History {
-  Step open;  // Of the edit in progress.
+  Step open;               // Of the edit in progress.
   std::vector<Step> undo;  // Oldest first.
   std::vector<Step> redo;  // The next one last.
 };

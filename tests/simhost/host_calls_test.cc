@@ -114,12 +114,14 @@ TEST_F(SimulatedHost, RunsAPostedCommandLaterAndOnce) {
   EXPECT_EQ(YrCmdFuncUnRegister("Warn"), 0);
 }
 
+void DoNothing() {}
+
 // Each case calls the host once and shows the state that the call changes, if any.
 TEST_F(SimulatedHost, FailsACallOnDemandOnceAndAsTheHostWouldWithoutAChange) {
   const int block = factory_.AddBlock();
   YrObjHandle named{block};
   YrOmNameSet(&named, "block");
-  YrCmdFuncRegister("Count", [] {}, 0.0);
+  YrCmdFuncRegister("Count", DoNothing, 0.0);
   MemoryStream out, in(std::string("\x07\0\0\0", 4));
   std::int32_t written = 7, read = -1;
   YrObjHandle resolved{block};
@@ -140,7 +142,7 @@ TEST_F(SimulatedHost, FailsACallOnDemandOnceAndAsTheHostWouldWithoutAChange) {
        [&] { return std::string(YrOmNameGet(&named)); }, "renamed"},
       {Call::kSetRoot, [&] { return YrDbRootPart::SetRootCAEIdx(block) == 0; },
        [] { return std::to_string(YrDbRootPart::GetRootCAEIdx()); }, std::to_string(block)},
-      {Call::kCommandRegister, [] { return YrCmdFuncRegister("Other", [] {}, 0.0) == 0; },
+      {Call::kCommandRegister, [] { return YrCmdFuncRegister("Other", DoNothing, 0.0) == 0; },
        [] { return std::string(HasCommand("Other") ? "registered" : "none"); }, "registered"},
       {Call::kCommandPost, [] { return YrCmdPost("~Count", 1) == 0; },
        [] { return std::to_string(RunPostedCommands()); }, "1"},

@@ -51,8 +51,8 @@ class Undo : public PartTest {
 
   static std::string State(int index) {
     const YrFieldStore& fields = Live(index)->GetData()->SelectStore(true);
-    return Show(fields, kWeight) + " " + Show(fields, kBytes) + " " + Show(fields, kDoubles) +
-           " " + Show(fields, kTexts);
+    return Show(fields, kWeight) + " " + Show(fields, kBytes) + " " + Show(fields, kDoubles) + " " +
+           Show(fields, kTexts);
   }
   static std::string Weight(int index) { return PartTest::Weight(Live(index)); }
 };
@@ -72,8 +72,7 @@ TEST_F(Undo, PutsBackScalarsByteDataAndGroupsAndRedoesThem) {
        "7 abc [2 1.5] [x]"},
       {"group of byte data", [](YrFieldStore& f) { return f.PushbackInGroupData(kTexts, 0, "y"); },
        "7 abc [1.5 1.5] [xy]"},
-      {"cleared group", [](YrFieldStore& f) { return f.ClearGroup(kDoubles); },
-       "7 abc [] [x]"},
+      {"cleared group", [](YrFieldStore& f) { return f.ClearGroup(kDoubles); }, "7 abc [] [x]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -89,10 +89,10 @@ enum class Call {
   kFactoryLog,
   kFactoryGet,  // YrDbBaseFacGet: null. The host's own look-ups are not counted.
   kBlockCreate,
-  kBlockClass,   // CdBaseBlkGetClass
-  kBlockImpl,    // CdBaseBlkGetImplUtil: null.
-  kObjectClass,  // YrOmObjClass
-  kFillRecord,   // Resolving a handle; when it fails, only the record pointer stays unset.
+  kBlockClass,    // CdBaseBlkGetClass
+  kBlockImpl,     // CdBaseBlkGetImplUtil: null.
+  kObjectClass,   // YrOmObjClass
+  kFillRecord,    // Resolving a handle; when it fails, only the record pointer stays unset.
   kUpdateHandle,  // YrOmUpdHandle_Bin: non-zero, the record pointer left as it was.
   kNameGet,       // YrOmNameGet: an empty text.
   kNameLength,    // YrOmNameLen: 0.
