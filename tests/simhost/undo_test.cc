@@ -14,7 +14,8 @@ using FieldChange = std::function<int(YrFieldStore&)>;
 // Stored objects changed as the access interface changes them, with the host keeping undo steps.
 class Undo : public PartTest {
  protected:
-  // An entity of kListed with byte data "abc", the doubles [1.5 1.5] and the texts [x].
+  // An entity of kListed with byte data "abc", the doubles [1.5 1.5] and the texts [x]. From then
+  // on the host keeps undo steps.
   static int NewEntity() {
     YrObjEntity* entity = StoredEntity();
     YrFieldStore& fields = entity->GetData()->SelectStore(true);
@@ -32,17 +33,17 @@ class Undo : public PartTest {
   }
 
   // One change set: the touch, the change, and the last accessor letting go.
-  static void Edit(int index, const std::function<int(YrObjData&)>& change) {
+  static void ChangeBlock(int index, const std::function<int(YrObjData&)>& change) {
     YrObj* object = Live(index);
     ASSERT_EQ(object->ObjTouch(), 0);
     ASSERT_EQ(change(*object->GetData()), 0);
     object->GetData()->GetChangeState().ResetCopies();
   }
   static void Change(int index, const FieldChange& change) {
-    Edit(index, [&](YrObjData& data) { return change(data.SelectStore(true)); });
+    ChangeBlock(index, [&](YrObjData& data) { return change(data.SelectStore(true)); });
   }
   static void Rename(int index, const YrBytes& name) {
-    Edit(index, [&](YrObjData& data) { return data.WriteName(name); });
+    ChangeBlock(index, [&](YrObjData& data) { return data.WriteName(name); });
   }
   static YrBytes Name(int index) { return *Live(index)->GetData()->ReadName(); }
   static void SetWeight(int index, int weight) {
