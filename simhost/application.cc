@@ -17,6 +17,7 @@ int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned
 }
 
 int YrCmdFuncRegister(const char* name, YrCmdFn callback, double /*licence*/) {
+  if (Fails(Call::kCommandRegister)) return -1;
   return TheHost().commands.emplace(name, callback).second ? 0 : -1;
 }
 
@@ -25,6 +26,7 @@ int YrCmdFuncUnRegister(const char* name) { return TheHost().commands.erase(name
 void YrCmdFuncWrapperVoid(const char* /*name*/, YrCmdFn body) { body(); }
 
 int YrCmdPost(const char* name, int /*mode*/) {
+  if (Fails(Call::kCommandPost)) return -1;
   TheHost().session.posted_commands.emplace_back(name[0] == '~' ? name + 1 : name);
   return 0;
 }
@@ -32,7 +34,7 @@ int YrCmdPost(const char* name, int /*mode*/) {
 int YrDbRootPart::GetRootCAEIdx() { return TheHost().part ? TheHost().part->root_index : -1; }
 
 int YrDbRootPart::SetRootCAEIdx(int index) {
-  if (!Find(index)) return -1;
+  if (Fails(Call::kSetRoot) || !Find(index)) return -1;
   TheHost().part->root_index = index;
   return 0;
 }

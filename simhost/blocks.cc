@@ -4,35 +4,19 @@
 
 using namespace simhost;
 
-namespace {
-
-// A new object of the block's class, filled by `source`; null when either side refuses.
-YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source) {
-  YrDbBaseFac* factory = YrDbBaseFacGet(block.family, block.class_key);
-  YrDbBaseObj* copy = factory ? factory->Create() : nullptr;
-  if (!copy || source->CopyTo(copy) == 0) return copy;
-  factory->Delete(copy);
-  return nullptr;
-}
-
-}  // namespace
-
 // A plug-in that unloads destroys its objects under an open part.
 YrDbBaseObj::~YrDbBaseObj() {
   Object* block = Find(index_, kOmBlockClass);
   if (!block || block->impl != this) return;
   block->impl = nullptr;
-  block->snapshots.clear();
+  ForgetSavedStates(*TheHost().part, index_, /*release=*/false);
 }
 
 int YrDbBaseObj::ObjTouch() {
   Object* block = Find(index_, kOmBlockClass);
   if (Fails(Call::kTouch) || !block) return -1;
   if (!TheHost().session.snapshot_at_touch) return 0;
-  YrDbBaseObj* snapshot = MakeCopy(*block, this);
-  if (!snapshot) return -1;
-  block->snapshots.push_back(snapshot);
-  return 0;
+  return SaveBeforeChange(index_, *block, this) ? 0 : -1;
 }
 
 YrDbBaseFac::~YrDbBaseFac() = default;
@@ -40,7 +24,7 @@ YrDbBaseFac::~YrDbBaseFac() = default;
 int YrDbBaseFacLog(std::int64_t family, std::int64_t class_key, YrDbBaseFac* factory,
                    YrDbBaseFacRelease release) {
   if (Fails(Call::kFactoryLog) || !factory) return -1;
-  if (YrDbBaseFacGet(family, class_key) != factory) YrDbBaseFacUnLog(family, class_key);
+  if (LookUpFactory(family, class_key) != factory) YrDbBaseFacUnLog(family, class_key);
   TheHost().factories[{family, class_key}] = {factory, release};
   return 0;
 }
@@ -51,9 +35,7 @@ void YrDbBaseFacUnLog(std::int64_t family, std::int64_t class_key) {
 }
 
 YrDbBaseFac* YrDbBaseFacGet(std::int64_t family, std::int64_t class_key) {
-  const auto& factories = TheHost().factories;
-  const auto found = factories.find({family, class_key});
-  return found == factories.end() ? nullptr : found->second.factory;
+  return Fails(Call::kFactoryGet) ? nullptr : LookUpFactory(family, class_key);
 }
 
 int CdBaseBlkCreate(std::int64_t family, std::int64_t class_key, YrDbBaseObj* free_object,
@@ -79,6 +61,6 @@ int CdBaseBlkGetClass(const WsObjHandle* handle, std::int64_t* family, std::int6
 }
 
 YrDbBaseObj* CdBaseBlkGetImplUtil(const WsObjHandle* handle) {
-  const Object* block = Find(handle->index, kOmBlockClass);
+  const Object* block = Fails(Call::kBlockImpl) ? nullptr : Find(handle->index, kOmBlockClass);
   return block ? block->impl : nullptr;
 }

@@ -28,6 +28,7 @@ void DeleteObject(int index) {
   ReleaseImplementations(*object);
 
   Part& part = *TheHost().part;
+  ForgetSavedStates(part, index, /*release=*/true);
   if (part.root_index == index) part.root_index = -1;
   for (auto& entry : part.objects) {
     std::vector<int>& members = entry.second.members;
@@ -40,11 +41,6 @@ void SetInactive(int index, bool inactive) {
 }
 
 void SetSnapshotAtTouch(bool on) { TheHost().session.snapshot_at_touch = on; }
-
-std::vector<YrDbBaseObj*> Snapshots(int index) {
-  const Object* object = Find(index);
-  return object ? object->snapshots : std::vector<YrDbBaseObj*>();
-}
 
 std::vector<std::string> TakeAlerts() { return std::exchange(TheHost().session.alerts, {}); }
 

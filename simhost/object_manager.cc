@@ -29,9 +29,11 @@ int YrOmObjClass(YrObjHandle* handle) {
   return object ? object->host_class : -1;
 }
 
-int YrOmUpdHandle_Bin(YrObjHandle* handle) { return Resolve(handle) ? 0 : -1; }
+int YrOmUpdHandle_Bin(YrObjHandle* handle) {
+  return !Fails(Call::kUpdateHandle) && Resolve(handle) ? 0 : -1;
+}
 
-int OmUpdHandle(YrObjHandle* handle) { return YrOmUpdHandle_Bin(handle); }
+int OmUpdHandle(YrObjHandle* handle) { return Resolve(handle) ? 0 : -1; }
 
 int YrOmObjIsInactive(const YrObjHandle* handle) {
   const Object* object = Find(handle->index);
@@ -39,18 +41,18 @@ int YrOmObjIsInactive(const YrObjHandle* handle) {
 }
 
 const char* YrOmNameGet(const YrObjHandle* object) {
-  const Object* found = Find(object->index);
+  const Object* found = Fails(Call::kNameGet) ? nullptr : Find(object->index);
   return found ? found->name.c_str() : "";
 }
 
 int YrOmNameLen(const YrObjHandle* object) {
-  const Object* found = Find(object->index);
+  const Object* found = Fails(Call::kNameLength) ? nullptr : Find(object->index);
   return found ? static_cast<int>(found->name.size()) : 0;
 }
 
 int YrOmNameSet(const YrObjHandle* object, const char* text) {
-  Object* found = Find(object->index);
-  if (!found) return -1;
+  Object* found = Fails(Call::kNameSet) ? nullptr : Find(object->index);
+  if (!found || !text) return -1;
   found->name = text;
   return 0;
 }

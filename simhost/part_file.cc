@@ -94,11 +94,15 @@ std::string Encode(const Part& part) {
   return out.bytes();
 }
 
-// Goes through a second file so that a failure keeps what the path held.
+// Goes through a second file so that a failure keeps what the path held. A full disk takes half of
+// the bytes.
 void ReplaceFile(const std::string& path, const std::string& bytes) {
   const std::string draft = path + ".new";
+  const bool disk_full = Fails(Call::kDiskFull);
   std::ofstream file(draft, std::ios::binary);
-  file << bytes;
+  file.write(bytes.data(),
+             static_cast<std::streamsize>(disk_full ? bytes.size() / 2 : bytes.size()));
+  if (disk_full) file.setstate(std::ios::badbit);
   file.close();
   std::error_code error;
   if (file) std::filesystem::rename(draft, path, error);

@@ -23,6 +23,7 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {
 
 void Discard(std::unique_ptr<Part> part) {
   if (!part) return;
+  ReleaseHistory(*part);
   for (auto& [index, object] : part->objects) ReleaseImplementations(object);
 }
 
@@ -50,16 +51,26 @@ int AddObject(Object object) {
   return part.next_index++;
 }
 
+YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key) {
+  const auto& factories = TheHost().factories;
+  const auto found = factories.find({family, class_key});
+  return found == factories.end() ? nullptr : found->second.factory;
+}
+
+YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source) {
+  YrDbBaseFac* factory = FactoryOf(block);
+  YrDbBaseObj* copy = factory ? factory->Create() : nullptr;
+  if (!copy || source->CopyTo(copy) == 0) return copy;
+  factory->Delete(copy);
+  return nullptr;
+}
+
 void ReleaseImplementations(Object& object) {
-  std::vector<YrDbBaseObj*> released = std::exchange(object.snapshots, {});
-  if (YrDbBaseObj* impl = std::exchange(object.impl, nullptr)) {
-    YrDbBaseObjAccess::SetIndex(impl, -1);
-    released.push_back(impl);
-  }
-  // Once a plug-in has taken its factory back, freeing the objects is its own business.
-  if (YrDbBaseFac* factory = YrDbBaseFacGet(object.family, object.class_key)) {
-    for (YrDbBaseObj* impl : released) factory->Delete(impl);
-  }
+  YrDbBaseObj* impl = std::exchange(object.impl, nullptr);
+  if (!impl) return;
+  YrDbBaseObjAccess::SetIndex(impl, -1);
+  // Once a plug-in has taken its factory back, freeing the object is its own business.
+  if (YrDbBaseFac* factory = FactoryOf(object)) factory->Delete(impl);
 }
 
 }  // namespace simhost

@@ -34,10 +34,25 @@ struct Object {
   std::int64_t family = -1;
   std::int64_t class_key = -1;
   YrDbBaseObj* impl = nullptr;
-  std::vector<YrDbBaseObj*> snapshots;
 
   // Of a group.
   std::vector<int> members;
+};
+
+// A block's state as the undo history keeps it: a free object of the block's factory.
+struct SavedState {
+  int index;
+  YrDbBaseObj* state;  // Null once the block is deleted, and then the step cannot be restored.
+};
+
+// What one edit changed: each block it touched, once, as it was before (or, for a redo, as it was
+// before the undo).
+using Step = std::vector<SavedState>;
+
+struct History {
+  Step open;               // Of the edit in progress.
+  std::vector<Step> undo;  // Oldest first.
+  std::vector<Step> redo;  // The next one last.
 };
 
 struct Part {
@@ -46,6 +61,7 @@ struct Part {
   int next_index = 1;
   int root_index = -1;
   std::string path;
+  History history;
 };
 
 struct LoggedFactory {
@@ -101,7 +117,31 @@ bool CanAddObject();
 // Files the object under a new index and returns that. Requires CanAddObject().
 int AddObject(Object object);
 
-// Gives a block's implementation and its snapshots back to their factory.
+// The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
+YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);
+inline YrDbBaseFac* FactoryOf(const Object& block) {
+  return LookUpFactory(block.family, block.class_key);
+}
+
+// A new object of the block's class, filled through `source->CopyTo`; null when either refuses.
+YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source);
+
+// Gives a block's implementation back to its factory. Its states in the undo history stay until
+// ForgetSavedStates or the part's end; no step that holds them can be restored once the block is
+// deleted.
 void ReleaseImplementations(Object& object);
+
+// ---- The undo history (undo.cc)
+
+// Keeps the block's state for the edit in progress, unless the edit has it already. A new edit
+// drops what could be redone. False when the block refuses the copy.
+bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl);
+
+// Drops the block's states from the history: back to the factory when `release`, or forgotten when
+// the plug-in has destroyed its objects itself.
+void ForgetSavedStates(Part& part, int index, bool release);
+
+// Gives every state of a part's history back to its factory.
+void ReleaseHistory(Part& part);
 
 }  // namespace simhost

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "simhost/memory_stream.h"
+#include "state.h"
 
 namespace simhost {
 
@@ -39,10 +40,13 @@ bool MemoryStream::MoveText(std::string& text) {
 
 namespace {
 
+using simhost::Call;
+
 // `Bits` is the unsigned integer as wide as T.
 template <typename Bits, typename T>
 int MoveValue(YrOmStream* stream, T* value) {
   static_assert(sizeof(Bits) == sizeof(T));
+  if (simhost::Fails(stream->direction != 0 ? Call::kStreamWrite : Call::kStreamRead)) return -1;
   Bits bits = 0;
   if (stream->direction != 0) std::memcpy(&bits, value, sizeof bits);
   std::uint64_t wide = bits;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "host/method_registry.h"
 #include "host/net_op_state.h"
@@ -11,10 +12,15 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
+// The host's text ends at its NUL; a length beyond it (the two calls disagree when the host fails
+// one of them) is refused rather than read past the text.
 int TakeNameFromHost(const YrObjHandle* source, YrObjData& data) {
   const int length = YrOmNameLen(source);
   if (length <= 0) return -1;
-  return data.WriteName(StoredName({YrOmNameGet(source), static_cast<std::size_t>(length)}));
+  const char* text = YrOmNameGet(source);
+  const auto size = static_cast<std::size_t>(length);
+  if (!text || std::char_traits<char>::length(text) < size) return -1;
+  return data.WriteName(StoredName({text, size}));
 }
 
 void GiveNameToHost(const YrObjData& data, const YrObjHandle* target) {

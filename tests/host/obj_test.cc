@@ -40,6 +40,7 @@ TEST_F(Object, TouchesTheHostOncePerChangeSetAndEachSnapshotKeepsItsState) {
   EXPECT_EQ(SetWeight(entity, 8) | SetWeight(entity, 9), 0);
   EXPECT_EQ(Touches(), 1);
   CloseChangeSet(entity);
+  simhost::EndEdit();
   EXPECT_EQ(SetWeight(entity, 10), 0);
 
   const std::vector<YrDbBaseObj*> snapshots = simhost::Snapshots(entity->GetIdx());
@@ -117,6 +118,17 @@ TEST_F(Object, ExchangesItsNameWithTheHost) {
     object->GetData()->WriteName("");
     EXPECT_EQ(SendName(object, nullptr, &other), 0);
     EXPECT_STREQ(YrOmNameGet(&other), "no NUL");
+  }
+}
+
+TEST_F(Object, KeepsItsNameWhenTheHostCannotGiveItsOwn) {
+  YrObj* object = StoredEntity();
+  const YrBytes name = *object->GetData()->ReadName();
+  YrObjHandle named{simhost::AddHostObject("beam")};
+  for (const Call call : {Call::kNameGet, Call::kNameLength}) {
+    simhost::FailCall(call);
+    EXPECT_EQ(SendName(object, &named, nullptr), -1);
+    EXPECT_THAT(object->GetData()->ReadName(), Pointee(name));
   }
 }
 

@@ -1,3 +1,6 @@
+#include <functional>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -109,6 +112,68 @@ TEST_F(SimulatedHost, RunsAPostedCommandLaterAndOnce) {
   EXPECT_THAT(TakeMessageBoxes(), ElementsAre(FieldsAre("4", "bin", 48u)));
   EXPECT_EQ(ActiveBin(), 0);
   EXPECT_EQ(YrCmdFuncUnRegister("Warn"), 0);
+}
+
+void DoNothing() {}
+
+// Each case calls the host once and shows the state that the call changes, if any.
+TEST_F(SimulatedHost, FailsACallOnDemandOnceAndAsTheHostWouldWithoutAChange) {
+  const int block = factory_.AddBlock();
+  YrObjHandle named{block};
+  YrOmNameSet(&named, "block");
+  YrCmdFuncRegister("Count", DoNothing, 0.0);
+  MemoryStream out, in(std::string("\x07\0\0\0", 4));
+  std::int32_t written = 7, read = -1;
+  YrObjHandle resolved{block};
+
+  const struct {
+    Call call;
+    std::function<bool()> succeeds;
+    std::function<std::string()> state;
+    std::string after;
+  } cases[] = {
+      {Call::kFactoryGet, [&] { return YrDbBaseFacGet(7, 42) == &factory_; }, nullptr, ""},
+      {Call::kBlockImpl, [&] { return DummyAt(block) != nullptr; }, nullptr, ""},
+      {Call::kUpdateHandle, [&] { return YrOmUpdHandle_Bin(&resolved) == 0; },
+       [&] { return std::string(resolved.record ? "record" : "none"); }, "record"},
+      {Call::kNameGet, [&] { return std::string(YrOmNameGet(&named)) == "block"; }, nullptr, ""},
+      {Call::kNameLength, [&] { return YrOmNameLen(&named) == 5; }, nullptr, ""},
+      {Call::kNameSet, [&] { return YrOmNameSet(&named, "renamed") == 0; },
+       [&] { return std::string(YrOmNameGet(&named)); }, "renamed"},
+      {Call::kSetRoot, [&] { return YrDbRootPart::SetRootCAEIdx(block) == 0; },
+       [] { return std::to_string(YrDbRootPart::GetRootCAEIdx()); }, std::to_string(block)},
+      {Call::kCommandRegister, [] { return YrCmdFuncRegister("Other", DoNothing, 0.0) == 0; },
+       [] { return std::string(HasCommand("Other") ? "registered" : "none"); }, "registered"},
+      {Call::kCommandPost, [] { return YrCmdPost("~Count", 1) == 0; },
+       [] { return std::to_string(RunPostedCommands()); }, "1"},
+      {Call::kStreamWrite, [&] { return OmIoInt(&out, &written) == 0; },
+       [&] { return std::to_string(out.bytes().size()); }, "4"},
+      {Call::kStreamRead, [&] { return OmIoInt(&in, &read) == 0; },
+       [&] { return std::to_string(read); }, "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call));
+    const auto state = [&] { return c.state ? c.state() : std::string(); };
+    const std::string before = state();
+    const int calls = CallCount(c.call);
+    FailCall(c.call);
+    EXPECT_FALSE(c.succeeds());
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(c.succeeds());
+    EXPECT_EQ(state(), c.state ? c.after : "");
+    EXPECT_EQ(CallCount(c.call), calls + 2);
+  }
+  YrCmdFuncUnRegister("Count");
+  YrCmdFuncUnRegister("Other");
+}
+
+TEST_F(SimulatedHost, AShortWriteDropsOneValueOfTheRecord) {
+  MemoryStream out;
+  FailCall(Call::kStreamWrite, 2);
+  std::int32_t values[] = {1, 2, 3};
+  for (std::int32_t& value : values) OmIoInt(&out, &value);
+  EXPECT_EQ(out.bytes(), std::string("\x01\0\0\0\x03\0\0\0", 8));
+  EXPECT_EQ(CallCount(Call::kStreamRead), 0);
 }
 
 }  // namespace

@@ -135,5 +135,17 @@ TEST_F(PartFile, ReportsAPathThatCannotBeUsed) {
   EXPECT_EQ(WgOm.part_path, path_);
 }
 
+TEST_F(PartFile, KeepsWhatThePathHeldWhenTheDiskIsFull) {
+  const std::string before = FileBytes();
+  AddHostObject("added");
+  FailCall(Call::kDiskFull);
+  EXPECT_EQ(WritePart(path_).error, "cannot write the file");
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_FALSE(std::ifstream(path_ + ".new").is_open());
+
+  ASSERT_TRUE(WritePart(path_).ok());
+  EXPECT_NE(FileBytes(), before);
+}
+
 }  // namespace
 }  // namespace simhost

@@ -25,6 +25,7 @@ class DummyObj : public YrDbBaseObj {
     return 0;
   }
   int CopyTo(YrDbBaseObj* target) override {
+    if (refuses_copy) return -1;
     if (auto* copy = dynamic_cast<DummyObj*>(target)) copy->values = values;
     return 0;
   }
@@ -38,6 +39,7 @@ class DummyObj : public YrDbBaseObj {
 
   Values values;
   bool omits_last_value = false;
+  bool refuses_copy = false;
 };
 
 // Logged with the host for its own lifetime.

@@ -34,9 +34,29 @@ ORRA_API int AddHostObject(const std::string& name = "");
 ORRA_API void DeleteObject(int index);
 ORRA_API void SetInactive(int index, bool inactive);
 
-// While on, each touch keeps a copy of the block, as an undo step would.
+// ---- Undo and redo
+
+// While on, the first touch of a block in an edit keeps the block's state, a copy through its
+// CopyTo, in the edit's undo step. An untouched block is not copied.
 ORRA_API void SetSnapshotAtTouch(bool on);
-ORRA_API std::vector<YrDbBaseObj*> Snapshots(int index);  // Oldest first; they die with the block.
+
+// Ends the edit in progress: what it kept becomes one undo step, and the next touch opens a new
+// edit, which drops every step that could be redone.
+ORRA_API void EndEdit();
+
+// Undo ends the edit in progress, then gives each block of the last step its kept state again and
+// keeps the state it had for Redo; Redo does the reverse. Each answers false, and changes nothing,
+// when there is no step or the step holds a block that has been deleted or cannot be copied.
+//
+// Run them between commands, when no access object holds a block open: a block's state comes back
+// as a new implementation object, made by the block's factory, and the one it replaces goes back
+// to the factory, so pointers to it dangle. Ask the host for the block's object afresh.
+ORRA_API bool Undo();
+ORRA_API bool Redo();
+
+// The states that the undo steps and the edit in progress keep of the block, oldest first. They
+// die with the block, and with an undo or redo of their step.
+ORRA_API std::vector<YrDbBaseObj*> Snapshots(int index);
 
 // ---- The application
 
@@ -63,16 +83,29 @@ ORRA_API std::vector<std::int64_t> LoggedClassKeys(std::int64_t family);  // Asc
 
 // ---- Faults
 
+// A failing call answers as the host does when it cannot do the work, and changes nothing.
 enum class Call {
   kTouch,
   kFactoryLog,
+  kFactoryGet,  // YrDbBaseFacGet: null. The host's own look-ups are not counted.
   kBlockCreate,
-  kBlockClass,   // CdBaseBlkGetClass
-  kObjectClass,  // YrOmObjClass
-  kFillRecord,   // Resolving a handle; when it fails, only the record pointer stays unset.
+  kBlockClass,    // CdBaseBlkGetClass
+  kBlockImpl,     // CdBaseBlkGetImplUtil: null.
+  kObjectClass,   // YrOmObjClass
+  kFillRecord,    // Resolving a handle; when it fails, only the record pointer stays unset.
+  kUpdateHandle,  // YrOmUpdHandle_Bin: non-zero, the record pointer left as it was.
+  kNameGet,       // YrOmNameGet: an empty text.
+  kNameLength,    // YrOmNameLen: 0.
+  kNameSet,       // YrOmNameSet: non-zero, the name kept.
   kGroupCreate,
   kGroupInsert,
   kGroupRead,
+  kStreamWrite,  // An OmIo* call on a writing stream: non-zero, nothing written. A short write.
+  kStreamRead,   // An OmIo* call on a reading stream: non-zero, the value keeps its preset.
+  kDiskFull,     // Writing a part file: WritePart fails after part of the bytes, keeping the file.
+  kCommandRegister,  // YrCmdFuncRegister: non-zero, no command.
+  kCommandPost,      // YrCmdPost: non-zero, nothing posted.
+  kSetRoot,          // YrDbRootPart::SetRootCAEIdx: non-zero, the root kept.
 };
 
 // Makes the nth such call from now on fail, once.
