@@ -9,6 +9,8 @@ using Ids = std::vector<std::uint32_t>;
 
 class ObjectGroups : public PartTest {
  protected:
+  ~ObjectGroups() override { YrNetOpState::delete_in_progress = false; }
+
   static std::vector<int> Members(const YrRootData& data, EntityType type) {
     std::vector<int> members = {-7};
     EXPECT_EQ(data.ReadAllObjects(type.module, type.type, members), 0);
