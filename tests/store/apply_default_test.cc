@@ -1,4 +1,4 @@
-#include "schema/field_def.h"
+#include "store/default_desc.h"
 #include "support/store_test.h"
 
 namespace TALVOR::KIVAN::DB::detail {

@@ -1,7 +1,8 @@
 // Turns a registered default into a field of a store.
 
-#include "schema/field_def.h"
 #include "store/field_store.h"
+
+#include "store/default_desc.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {

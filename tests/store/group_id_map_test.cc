@@ -1,5 +1,6 @@
-#include "host/net_op_state.h"
 #include "store/group_id_map.h"
+
+#include "host/net_op_state.h"
 #include "support/part_test.h"
 
 namespace TALVOR::KIVAN::DB::detail {
