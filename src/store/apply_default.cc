@@ -12,7 +12,8 @@ YrElement<T> DefaultValue(const YrDefaultDesc& desc) {
   if constexpr (std::is_same_v<T, YrHandle>) {
     return kInvalidIndex;
   } else if constexpr (kIsData<T>) {
-    return desc.has_value ? *desc.value.Load<const YrBytes*>() : YrBytes();
+    const YrBytes* bytes = desc.has_value ? desc.value.Load<const YrBytes*>() : nullptr;
+    return bytes ? *bytes : YrBytes();
   } else {
     return desc.has_value ? desc.value.Load<T>() : T();
   }
