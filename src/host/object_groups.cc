@@ -4,6 +4,7 @@
 
 #include "host/index_bridge.h"
 #include "host/orra/object_manager.h"
+#include "store/group_id_map.h"
 #include "store/host_hooks.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -15,7 +16,7 @@ int HostId(YrID group) { return static_cast<int>(group); }
 }  // namespace
 
 bool CreateObjectGroup(YrID& group) {
-  int created = HostId(kUnknownId);
+  int created = HostId(kNoGroup);
   if (YrOmObjGrpHeadCreate(&created) != 0) return false;
   group = static_cast<YrID>(created);
   return true;
