@@ -1,114 +1,61 @@
-// The operations of a block's group-id maps, on the host's object groups.
+// The host object groups and the object types that the store's group-id maps ask of the host.
 
-#include <optional>
+#include <limits>
 
 #include "host/index_bridge.h"
 #include "host/orra/object_manager.h"
 #include "store/group_id_map.h"
+#include "store/host_hooks.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
+// The host names a group by its object index, which is positive.
 int HostId(YrID group) { return static_cast<int>(group); }
-
-// The type of an object of this library. Under the fallback class, only the object knows it.
-std::optional<YrTypeKey> OwnTypeOf(int index) {
-  std::uint32_t module = kUnknownId, type = kUnknownId;
-  if (!GetIdxClass(index, &module, &type)) return std::nullopt;
-  if (TypeKey(module, type) != kFallbackKey) return TypeKey(module, type);
-  YrObjEntity* entity = nullptr;
-  if (!GetEntityObj(index, &entity)) return std::nullopt;
-  return TypeKey(entity->GetModule(), entity->GetType());
-}
-
-void AppendKey(YrTypeKey key, std::vector<std::uint32_t>& modules,
-               std::vector<std::uint32_t>& types) {
-  modules.push_back(ModuleOf(key));
-  types.push_back(TypeOf(key));
-}
 
 }  // namespace
 
-template <typename Key, YrWholeMap kRecordedAs>
-int YrGroupIdMap<Key, kRecordedAs>::AddMember(Key key, int index) {
-  ids_.Insert(key, kNoGroup);
-  if (*ids_.Find(key) == kNoGroup) {
-    int created = HostId(kNoGroup);
-    if (YrOmObjGrpHeadCreate(&created) != 0) return AlertCaeDbError();
-    *ids_.Find(key) = static_cast<YrID>(created);
-  }
-  return YrOmObjGrpIns(HostId(*ids_.Find(key)), index) == 0 ? 0 : AlertCaeDbError();
+bool CreateObjectGroup(YrID& group) {
+  int created = HostId(kNoGroup);
+  if (YrOmObjGrpHeadCreate(&created) != 0) return false;
+  group = static_cast<YrID>(created);
+  return true;
 }
 
-int YrGeomGroupMap::AddObject(std::uint32_t key, int index) {
-  if (!IsValidIndex(index) || CopyOnWrite().failed) return AlertCaeDbError();
-  return AddMember(key, index);
+bool InsertIntoObjectGroup(YrID group, std::int32_t index) {
+  return YrOmObjGrpIns(HostId(group), index) == 0;
 }
 
-int YrGeomGroupMap::CollectIds(std::vector<std::uint32_t>& keys, std::vector<YrID*>& ids) {
-  return Collect([&](std::uint32_t key) { keys.push_back(key); }, ids);
+bool ListObjectGroup(YrID group, std::vector<std::int32_t>& members) {
+  return YrOmObjGrpGet(HostId(group), &members) == 0;
 }
 
-int YrObjectGroupMap::AddObject(int index) {
-  if (CopyOnWrite().failed) return AlertCaeDbError();
-  const std::optional<YrTypeKey> key = OwnTypeOf(index);
-  return key ? AddMember(*key, index) : AlertCaeDbError();
-}
-
-YrID YrObjectGroupMap::GroupOf(std::uint32_t module, std::uint32_t type) const {
-  const YrID* id = Ids().Find(TypeKey(module, type));
-  return id ? *id : kNoGroup;
-}
-
-int YrObjectGroupMap::GetAll(std::uint32_t module, std::uint32_t type,
-                             std::vector<int>& members) const {
-  members.clear();
-  const YrID group = GroupOf(module, type);
-  if (group == kNoGroup || YrOmObjGrpGet(HostId(group), &members) == 0) return 0;
-  members.clear();
-  return AlertCaeDbError();
-}
-
-int YrObjectGroupMap::GetNth(std::uint32_t module, std::uint32_t type, std::uint32_t n,
-                             int& index) const {
-  const YrID group = GroupOf(module, type);
-  const int member = group == kNoGroup ? 0 : YrOmObjGrpNth(HostId(group), static_cast<int>(n));
-  if (member == 0) return AlertCaeDbError();
-  index = member;
-  return 0;
-}
-
-int YrObjectGroupMap::GetPos(std::uint32_t module, std::uint32_t type, int index,
-                             int& position) const {
-  const YrID group = GroupOf(module, type);
+bool FindInObjectGroup(YrID group, std::int32_t index, std::int32_t& position) {
   int found = -1;
-  if (group == kNoGroup || YrOmObjGrpElemPos(HostId(group), index, &found) != 0) {
-    return AlertCaeDbError();
-  }
+  if (YrOmObjGrpElemPos(HostId(group), index, &found) != 0) return false;
   position = found;
-  return 0;
+  return true;
 }
 
-int YrObjectGroupMap::GetSize(std::uint32_t module, std::uint32_t type) const {
-  const YrID group = GroupOf(module, type);
-  return group == kNoGroup ? 0 : YrOmObjGrpSize(HostId(group));
+std::int32_t NthOfObjectGroup(YrID group, std::uint32_t n) {
+  // The host counts members in an int; no group has more than that.
+  if (n > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return 0;
+  return YrOmObjGrpNth(HostId(group), static_cast<int>(n));
 }
 
-int YrObjectGroupMap::ListKeys(std::vector<std::uint32_t>& modules,
-                               std::vector<std::uint32_t>& types) const {
-  for (const auto& entry : Ids()) AppendKey(entry.key, modules, types);
-  return 0;
-}
+std::int32_t ObjectGroupSize(YrID group) { return YrOmObjGrpSize(HostId(group)); }
 
-int YrObjectGroupMap::ListGroups(std::vector<std::uint32_t>& modules,
-                                 std::vector<std::uint32_t>& types, std::vector<YrID>& ids) const {
-  for (const auto& entry : Ids()) ids.push_back(entry.value);
-  return ListKeys(modules, types);
-}
-
-int YrObjectGroupMap::CollectIds(std::vector<std::uint32_t>& modules,
-                                 std::vector<std::uint32_t>& types, std::vector<YrID*>& ids) {
-  return Collect([&](YrTypeKey key) { AppendKey(key, modules, types); }, ids);
+bool GetObjectType(std::int32_t index, YrTypeKey& key) {
+  std::uint32_t module = kUnknownId, type = kUnknownId;
+  if (!GetIdxClass(index, &module, &type)) return false;
+  if (TypeKey(module, type) != kFallbackKey) {
+    key = TypeKey(module, type);
+    return true;
+  }
+  YrObjEntity* entity = nullptr;
+  if (!GetEntityObj(index, &entity)) return false;
+  key = TypeKey(entity->GetModule(), entity->GetType());
+  return true;
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

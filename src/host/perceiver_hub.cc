@@ -11,20 +11,23 @@ namespace detail {
 YrPerceiverHub& YrPerceiverHub::GetInstance() { return YrProcessWide<YrPerceiverHub>::Get(); }
 
 int YrPerceiverHub::Add(std::uint32_t module, std::uint32_t type, YrPerceiver* perceiver) {
-  if (!perceiver || busy_ || keys_.count(perceiver) != 0) return -1;
+  if (!perceiver || busy_ || filings_.count(perceiver) != 0) return -1;
   // Room first, so that a failed allocation cannot leave the perceiver in only one of the maps.
-  std::vector<YrPerceiver*>& list = perceivers_[TypeKey(module, type)];
+  std::vector<Registration>& list = perceivers_[TypeKey(module, type)];
   list.reserve(list.size() + 1);
-  keys_.emplace(perceiver, TypeKey(module, type));
-  list.push_back(perceiver);
+  const std::uint64_t serial = next_serial_++;
+  filings_.emplace(perceiver, Filing{TypeKey(module, type), serial});
+  list.push_back({perceiver, serial});
   return 0;
 }
 
 void YrPerceiverHub::Remove(YrPerceiver* perceiver) {
-  const auto entry = keys_.extract(perceiver);
-  if (!entry) return;
-  std::vector<YrPerceiver*>& list = perceivers_.at(entry.mapped());
-  list.erase(std::find(list.begin(), list.end(), perceiver));
+  const auto filing = filings_.extract(perceiver);
+  if (!filing) return;
+  std::vector<Registration>& list = perceivers_.at(filing.mapped().key);
+  list.erase(std::find_if(list.begin(), list.end(), [&](const Registration& registration) {
+    return registration.serial == filing.mapped().serial;
+  }));
 }
 
 void YrPerceiverHub::NotifyChange(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
@@ -41,13 +44,17 @@ void YrPerceiverHub::Notify(decltype(&YrPerceiver::OnChange) callback, YrTypeKey
                             YrHandle entity, Access* access) {
   const auto list = perceivers_.find(key);
   if (key == kRootKey || key == kTaskKey || list == perceivers_.end()) return;
-  const std::vector<YrPerceiver*> at_start = list->second;
-  for (YrPerceiver* perceiver : at_start) {
+  const std::vector<Registration> at_start = list->second;
+  for (const Registration& registration : at_start) {
     // An earlier callback may have removed this perceiver, and then destroyed it.
-    const auto registered = keys_.find(perceiver);
-    if (registered == keys_.end() || registered->second != key) continue;
-    (perceiver->*callback)(ModuleOf(key), TypeOf(key), entity, access);
+    if (!IsStillRegistered(registration)) continue;
+    (registration.perceiver->*callback)(ModuleOf(key), TypeOf(key), entity, access);
   }
+}
+
+bool YrPerceiverHub::IsStillRegistered(const Registration& registration) const {
+  const auto filing = filings_.find(registration.perceiver);
+  return filing != filings_.end() && filing->second.serial == registration.serial;
 }
 
 }  // namespace detail

@@ -27,19 +27,32 @@ class YrPerceiverHub {
   void Remove(YrPerceiver* perceiver);
 
   // A callback may add and remove perceivers: one that it adds is told from the next time on, and
-  // one that it removes is told no more.
+  // one that it removes is told no more. That holds also for a new perceiver at the address of one
+  // removed, and for a perceiver removed and added again.
   void NotifyChange(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
                     Access* access);
   void NotifyRelease(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
                      Access* access);
 
  private:
+  // An address may come back for another perceiver; the serial of a registration never does.
+  struct Registration {
+    YrPerceiver* perceiver;
+    std::uint64_t serial;
+  };
+  struct Filing {
+    YrTypeKey key;
+    std::uint64_t serial;
+  };
+
   void Notify(decltype(&YrPerceiver::OnChange) callback, YrTypeKey key, YrHandle entity,
               Access* access);
+  bool IsStillRegistered(const Registration& registration) const;
 
   bool busy_ = false;
-  std::unordered_map<YrTypeKey, std::vector<YrPerceiver*>> perceivers_;
-  std::unordered_map<YrPerceiver*, YrTypeKey> keys_;  // Each perceiver is in the list of its key.
+  std::uint64_t next_serial_ = 0;
+  std::unordered_map<YrTypeKey, std::vector<Registration>> perceivers_;
+  std::unordered_map<YrPerceiver*, Filing> filings_;  // Each perceiver is in the list of its key.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "schema/schema_registry.h"
+#include "store/ranges.h"
 #include "store/type_key.h"
 #include "util/catch_all.h"
 #include "util/pimpl.h"
@@ -31,8 +32,12 @@ int Put(std::unique_ptr<Body>& pimpl, unsigned int id, YrLabel label, T value) {
   return EditPimpl(pimpl, put) ? 0 : -1;
 }
 
-YrData<char> ViewOf(std::string_view bytes) {
-  return {bytes.data(), static_cast<unsigned int>(bytes.size())};
+
+// Byte data holds fewer bytes than a size_t counts: more are refused, not cut.
+int PutBytes(std::unique_ptr<Body>& pimpl, unsigned int id, std::string_view bytes) {
+  if (!FitsAfterGrowth(0, bytes.size(), kMaxDataSize)) return -1;
+  const YrData<char> view = {bytes.data(), static_cast<unsigned int>(bytes.size())};
+  return Put(pimpl, id, YR_LABEL_SINGLE, view);
 }
 
 void Install(const Body& body) {
@@ -85,15 +90,15 @@ int YrPropertyBuilder::AddField(unsigned int id, YrData<char> bytes) {
 }
 
 int YrPropertyBuilder::AddField(unsigned int id, std::vector<char> bytes) {
-  return AddField(id, ViewOf({bytes.data(), bytes.size()}));
+  return PutBytes(pimpl_, id, {bytes.data(), bytes.size()});
 }
 
 int YrPropertyBuilder::AddField(unsigned int id, std::string text) {
-  return AddField(id, ViewOf(text));
+  return PutBytes(pimpl_, id, text);
 }
 
 int YrPropertyBuilder::AddField(unsigned int id, const char* text) {
-  return AddField(id, ViewOf(text ? text : ""));
+  return PutBytes(pimpl_, id, text ? text : "");
 }
 
 int YrPropertyBuilder::AddField(unsigned int id, YrType kind) {

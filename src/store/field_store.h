@@ -107,7 +107,7 @@ class YrFieldStore {
   int PopbackInGroupData(std::uint32_t id, std::uint32_t index, std::uint32_t count);
 
   // Adds the field that a registered default describes. False only for a descriptor with an invalid
-  // kind or shape: an id that is taken keeps its field. Defined with the descriptor, in src/schema.
+  // kind or shape: an id that is taken keeps its field.
   bool ApplyDefault(std::uint32_t id, const YrDefaultDesc& desc);
 
   // ---- Copy-on-write. The steps for one field fail when there is no such field.

@@ -2,6 +2,8 @@
 
 #include "store/field_store.h"
 
+#include "store/ranges.h"
+
 namespace TALVOR::KIVAN::DB::detail {
 
 template <typename T>
@@ -39,13 +41,13 @@ template <typename T>
 int YrFieldStore::PushbackGroup(std::uint32_t id, const YrElement<T>& value) {
   if (kIsData<T> && !HasGroupData(id)) return -1;
   if (const YrCopyStep step = CopyOnWriteGroupOf<T>(id); step.failed) return step.result;
-  return groups_.Find(id)->Pushback<T>(value) ? 0 : -1;
+  return groups_.Find(id)->Pushback<T>(value) ? 0 : Refuse<T>();
 }
 
 template <typename T>
 int YrFieldStore::AddGroupFieldFilled(std::uint32_t id, const YrElement<T>& value,
                                       std::uint32_t count) {
-  if (HasField(id)) return Refuse<T>();
+  if (HasField(id) || count > kMaxGroupSize || !IsStorable<T>(value)) return Refuse<T>();
   groups_.Insert(id, YrGroup(YrKind<T>(), value, count));
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "store/field_store.h"
 
+#include "store/ranges.h"
+
 namespace TALVOR::KIVAN::DB::detail {
 
 template <typename T>
@@ -28,7 +30,7 @@ int YrFieldStore::AddField(std::uint32_t id, const YrElement<T>& value) {
     if (HasValue(id)) return 0;
   }
   // A scalar beside a group of the same id would hide that group, and its handles with it.
-  if (HasField(id)) return Refuse<T>();
+  if (HasField(id) || !IsStorable<T>(value)) return Refuse<T>();
   values_.Insert(id, YrValue(YrKind<T>(), value));
   return 0;
 }

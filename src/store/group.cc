@@ -43,9 +43,10 @@ void YrGroup::Unshare() {
 }
 
 std::uint32_t YrGroup::Size() const {
-  std::size_t size = IsValidKind(code_) ? 0 : kInvalidSize;
+  std::uint64_t size = IsValidKind(code_) ? 0 : kInvalidSize;
   VisitContainer([&size](auto, const auto& elements) { size = elements.size(); });
-  return static_cast<std::uint32_t>(size);
+  // Growth stops at kMaxGroupSize; a larger count would not be cut to a small one.
+  return size <= kMaxGroupSize ? static_cast<std::uint32_t>(size) : kInvalidSize;
 }
 
 bool YrGroup::Erase(std::uint32_t pos, std::uint32_t count) {
@@ -88,7 +89,7 @@ YrBytes* YrGroup::BytesAt(std::uint32_t index) const {
 
 bool YrGroup::InsertInGroupData(std::uint32_t index, std::uint32_t pos, const YrBytes& bytes) {
   YrBytes* element = BytesAt(index);
-  if (!element || pos >= element->size()) return false;
+  if (!element || pos >= element->size() || !CanAppendBytes(*element, bytes)) return false;
   element->insert(pos, bytes);
   return true;
 }
@@ -100,8 +101,9 @@ bool YrGroup::EraseInGroupData(std::uint32_t index, std::uint32_t pos, std::uint
 
 bool YrGroup::PushbackInGroupData(std::uint32_t index, const YrBytes& bytes) {
   YrBytes* element = BytesAt(index);
-  if (element) element->append(bytes);
-  return element != nullptr;
+  if (!element || !CanAppendBytes(*element, bytes)) return false;
+  element->append(bytes);
+  return true;
 }
 
 bool YrGroup::PopbackInGroupData(std::uint32_t index, std::uint32_t count) {

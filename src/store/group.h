@@ -1,6 +1,6 @@
 // One typed array: a kind code and a pointer to a pooled container of the kind's elements. An
-// operation acts only on its exact kind and within bounds; otherwise it answers false, changes
-// nothing and says nothing.
+// operation acts only on its exact kind and within bounds (see "store/ranges.h"); otherwise it
+// answers false, changes nothing and says nothing.
 
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "store/container_pool.h"
 #include "store/kinds.h"
 #include "store/payload.h"
+#include "store/ranges.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -43,7 +44,7 @@ class YrGroup {
   void Unshare();
 
   YrType Code() const { return code_; }
-  std::uint32_t Size() const;  // kInvalidSize for an invalid code.
+  std::uint32_t Size() const;  // kInvalidSize for an invalid code; never above kMaxGroupSize else.
 
   // Addresses stay valid until the group changes or is destroyed.
   template <typename T>
@@ -77,23 +78,28 @@ class YrGroup {
   template <typename T>
   bool Set(std::uint32_t index, const YrElement<T>& value) {
     YrContainer<T>* elements = ContainerWith<T>(index);
-    if (elements) (*elements)[index] = value;
-    return elements != nullptr;
+    if (!elements || !IsStorable<T>(value)) return false;
+    (*elements)[index] = value;
+    return true;
   }
 
   // Inserts before an existing element, so it never appends.
   template <typename T>
   bool Insert(std::uint32_t index, const YrElement<T>& value) {
     YrContainer<T>* elements = ContainerWith<T>(index);
-    if (elements) elements->insert(elements->begin() + index, value);
-    return elements != nullptr;
+    if (!elements || !HasRoomForOneMore(*elements) || !IsStorable<T>(value)) return false;
+    elements->insert(elements->begin() + index, value);
+    return true;
   }
 
   template <typename T>
   bool Pushback(const YrElement<T>& value) {
     YrContainer<T>* elements = nullptr;
-    if (GetContainer<T>(elements)) elements->push_back(value);
-    return elements != nullptr;
+    if (!IsStorable<T>(value) || !GetContainer<T>(elements) || !HasRoomForOneMore(*elements)) {
+      return false;
+    }
+    elements->push_back(value);
+    return true;
   }
 
   bool Erase(std::uint32_t pos, std::uint32_t count);

@@ -1,6 +1,6 @@
 // A data block's maps from keys to host object groups: by type for the lists of the root and the
-// tasks, by geometry key for a task's geometry. The host keeps the members; the operations that
-// call it are defined in src/host/object_groups.cc.
+// tasks, by geometry key for a task's geometry. The host keeps the members, behind the object-group
+// operations of "store/host_hooks.h".
 
 #pragma once
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "store/change_state.h"
+#include "store/host_hooks.h"
 #include "store/shared_map.h"
 #include "store/type_key.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
-using YrID = std::uint32_t;
 constexpr YrID kNoGroup = 0xFFFFFFFF;  // The key's group is made with its first member.
 
 // Failures go through AlertCaeDbError and leave the out values alone.

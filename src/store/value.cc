@@ -21,13 +21,13 @@ bool YrValue::GetHandleSlot(std::int32_t*& out) {
 }
 
 bool YrValue::AssignData(const YrBytes& bytes) {
-  if (!Bytes()) return false;
+  if (!Bytes() || !IsStorable<YrData<char>>(bytes)) return false;
   *Bytes() = bytes;
   return true;
 }
 
 bool YrValue::InsertInData(std::uint32_t pos, const YrBytes& bytes) {
-  if (!Bytes() || pos > Bytes()->size()) return false;
+  if (!Bytes() || pos > Bytes()->size() || !CanAppendBytes(*Bytes(), bytes)) return false;
   Bytes()->insert(pos, bytes);
   return true;
 }
@@ -37,7 +37,7 @@ bool YrValue::EraseInData(std::uint32_t pos, std::uint32_t count) {
 }
 
 bool YrValue::PushbackInData(const YrBytes& bytes) {
-  if (!Bytes()) return false;
+  if (!Bytes() || !CanAppendBytes(*Bytes(), bytes)) return false;
   Bytes()->append(bytes);
   return true;
 }

@@ -20,7 +20,20 @@ struct Watcher : YrPerceiver {
   void OnRelease(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
 };
 
-TEST(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
+constexpr unsigned kMessage = 500;
+
+// A module gives back what it registered before it unloads; so must every test here, which cannot
+// reach the library's registries to empty them.
+class Module : public ::testing::Test {
+ protected:
+  ~Module() override {
+    YrUnRegisterOmMethod(1, 10, kMessage);
+    YrDbBaseExit();  // Again, in case the test stopped early.
+    simhost::Reset();
+  }
+};
+
+TEST_F(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
   ASSERT_EQ(YrDbBaseInit(), 0);
   YrRegisterHelper type;
   YrReviserHelper revision;
@@ -43,10 +56,10 @@ TEST(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
   EXPECT_FALSE(YrIsCaeFamily(YrHandleToIdx(YrInValidHandle())));
 
   // Three libraries take part: the host's factory call, the library's object, the module's method.
-  ASSERT_EQ(YrRegisterOmMethod(1, 10, 500, [](YrObjHandle*, YrObjMsg*) { return 0; }), 0);
+  ASSERT_EQ(YrRegisterOmMethod(1, 10, kMessage, [](YrObjHandle*, YrObjMsg*) { return 0; }), 0);
   YrDbBaseFac* factory = YrDbBaseFacGet(2, std::int64_t{1} << 32 | 10);
   YrDbBaseObj* entity = factory->Create();
-  YrObjMsg msg{500};
+  YrObjMsg msg{kMessage};
   EXPECT_EQ(entity->OnUserMsg(&msg), 0);
   factory->Delete(entity);
   EXPECT_EQ(YrDbBaseExit(), 0);

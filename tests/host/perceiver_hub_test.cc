@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "support/library_test.h"
 
@@ -92,6 +93,26 @@ TEST_F(Perceivers, MayRemoveDestroyAndAddEachOtherDuringANotification) {
   };
   EXPECT_THAT(Release(1, 5), ElementsAre("a release", "b release"));
   EXPECT_THAT(Release(1, 5), ElementsAre("b release", "c release"));
+}
+
+// The allocator may well place a new perceiver where a deleted one was; placement new makes sure.
+TEST_F(Perceivers, AddedDuringANotificationAreToldFromTheNextOnEvenAtAReusedAddress) {
+  alignas(Recorder) unsigned char slot[sizeof(Recorder)];
+  Recorder* at_slot = new (slot) Recorder("old", log_);
+  for (Recorder* perceiver : {&a_, at_slot, &b_}) AddPerceiver(1, 5, perceiver);
+  a_.reaction = [&, first = true]() mutable {
+    if (!std::exchange(first, false)) return;
+    DelPerceiver(at_slot);
+    at_slot->~Recorder();
+    at_slot = new (slot) Recorder("new", log_);
+    EXPECT_EQ(AddPerceiver(1, 5, at_slot), 0);
+    DelPerceiver(&b_);
+    EXPECT_EQ(AddPerceiver(1, 5, &b_), 0);
+  };
+  EXPECT_THAT(Release(1, 5), ElementsAre("a release"));
+  EXPECT_THAT(Release(1, 5), ElementsAre("a release", "new release", "b release"));
+  DelPerceiver(at_slot);
+  at_slot->~Recorder();
 }
 
 }  // namespace

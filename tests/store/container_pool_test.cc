@@ -1,6 +1,6 @@
 #include "store/container_pool.h"
 
-#include <optional>
+#include <memory>
 
 #include "store/group.h"
 #include "store/value.h"
@@ -61,8 +61,8 @@ TEST_F(ContainerPool, KeepsContainersApartAcrossSlabsAndReuse) {
 
 // The sanitizers do the checking here: a leak, a double free or a use after free fails the test.
 TEST_F(ContainerPool, SweepsAtUnloadAndIgnoresTheOwnersThatComeLater) {
-  std::optional<YrValue> value(std::in_place, YrKind<Data>(), Sample<Data>());
-  std::optional<YrGroup> group(std::in_place, YrKind<Data>(), Sample<Data>(), 2);
+  auto value = std::make_unique<YrValue>(YrKind<Data>(), Sample<Data>());
+  auto group = std::make_unique<YrGroup>(YrKind<Data>(), Sample<Data>(), 2);
   YrContainerPool::CreateFilled<double>(1.0, 100);
   YrContainerPool::CreateFilled<float>(1.0f, 100);
 

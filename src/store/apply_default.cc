@@ -1,7 +1,8 @@
 // Turns a registered default into a field of a store.
 
-#include "schema/field_def.h"
 #include "store/field_store.h"
+
+#include "store/default_desc.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -11,7 +12,8 @@ YrElement<T> DefaultValue(const YrDefaultDesc& desc) {
   if constexpr (std::is_same_v<T, YrHandle>) {
     return kInvalidIndex;
   } else if constexpr (kIsData<T>) {
-    return desc.has_value ? *desc.value.Load<const YrBytes*>() : YrBytes();
+    const YrBytes* bytes = desc.has_value ? desc.value.Load<const YrBytes*>() : nullptr;
+    return bytes ? *bytes : YrBytes();
   } else {
     return desc.has_value ? desc.value.Load<T>() : T();
   }

@@ -1,4 +1,4 @@
-#include "schema/field_def.h"
+#include "store/default_desc.h"
 #include "support/store_test.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -26,6 +26,7 @@ TEST_F(ApplyDefault, FollowsTheDescriptor) {
       {Desc(YR_TYPE_HANDLE, YR_LABEL_GROUP, 3, 9), "[-1 -1 -1]"},
       {Desc(YR_TYPE_DATA, YR_LABEL_GROUP, 2, &text), "[ab ab]"},
       {Desc(YR_TYPE_DATA, YR_LABEL_SINGLE, 1, &text, false), ""},
+      {Desc(YR_TYPE_DATA, YR_LABEL_SINGLE, 1, static_cast<const YrBytes*>(nullptr)), ""},
       {Desc(0, YR_LABEL_SINGLE, 1, 9), "-"},
       {Desc(14, YR_LABEL_SINGLE, 1, 9), "-"},
       {Desc(YR_TYPE_INT, 3, 1, 9), "-"},
