@@ -285,10 +285,9 @@ int ReadStores(YrOmStream* stream, Data& data) {
 }  // namespace
 
 int WriteHeaderBlock(YrOmStream* stream, const YrDataHeader& header) {
-  const bool written = Put(stream, kHeaderMarker) &&
-                       Put(stream, static_cast<std::uint8_t>(header.Kind())) &&
-                       Put(stream, header.Module()) && Put(stream, header.Type()) &&
-                       Put(stream, header.Version());
+  const bool written =
+      Put(stream, kHeaderMarker) && Put(stream, static_cast<std::uint8_t>(header.Kind())) &&
+      Put(stream, header.Module()) && Put(stream, header.Type()) && Put(stream, header.Version());
   return written ? 0 : -1;
 }
 
