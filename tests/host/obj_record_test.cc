@@ -60,7 +60,8 @@ class ObjRecord : public PartTest {
     return CdBaseBlkGetImplUtil(&handle);
   }
 
-  const std::string path_ = ::testing::TempDir() + "record" + std::to_string(std::random_device()());
+  const std::string path_ =
+      ::testing::TempDir() + "record" + std::to_string(std::random_device()());
 };
 
 // The records below are laid out as their blocks read.
