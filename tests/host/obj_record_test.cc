@@ -225,6 +225,16 @@ TEST_F(ObjRecord, RefusesADamagedRecordAndKeepsNoBlock) {
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
+TEST_F(ObjRecord, RefusesToWriteAGroupTooLargeForItsSignedCount) {
+  YrObjEntity entity;
+  entity.SetData(MakeEntityData(7, 8, 2, false));
+  YrFieldStore& store = entity.GetData()->SelectStore(true);
+  ASSERT_EQ(store.AddGroupFieldFilled<bool>(1, true, 0x80000000u), 0);  // 256 MiB of bits.
+  simhost::MemoryStream out;
+  EXPECT_EQ(entity.Io(&out), -1);
+  EXPECT_LT(out.bytes().size(), 100u) << "nothing of the group is written";
+}
+
 TEST_F(ObjRecord, LeavesTheChangeRecordEmptySoTheFirstChangeTouchesTheHost) {
   YrObjEntity* entity = StoredEntity();
   // An older version without the registered field, which the upgrade adds.
