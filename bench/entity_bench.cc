@@ -1,5 +1,4 @@
-// What a typical entity costs: four ints, four doubles, a 12-byte name and a handle, beside the
-// internal fields that every entity has.
+// What a typical entity costs (see typical_entity.h).
 
 #include <malloc.h>
 
@@ -8,10 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/factory_registry.h"
+#include "typical_entity.h"
 #include "util/process_wide.h"
 #include "yrdb/init.h"
-#include "yrdb/register_helper.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -20,15 +18,7 @@ namespace {
 YrFactory& TypicalEntityFactory() {
   DestroyProcessWideObjects();
   YrDbBaseInit();
-  YrRegisterHelper type;
-  type.SetModule(1);
-  type.SetType(10);
-  for (unsigned id = 0; id < 4; ++id) type.AddField(id, 1);
-  for (unsigned id = 4; id < 8; ++id) type.AddField(id, 1.0);
-  type.AddField(8, YrData<char>{"twelve bytes", 12});
-  type.AddField(9, YR_TYPE_HANDLE);
-  type.Register();
-  return *YrFactoryRegistry::Lookup(1, 10);
+  return RegisterTypicalEntity();
 }
 
 // The allocator's own view, so its headers and rounding count too.

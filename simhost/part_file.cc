@@ -199,6 +199,8 @@ void ReadRecord(int index, std::string record) {
   YrDbBaseObjAccess::SetIndex(block.impl, index);
   MemoryStream in(std::move(record));
   Require(block.impl->Io(&in) == 0 && !in.ran_short(), "a block did not read its record");
+  // The block's writer and reader disagree, or the record is damaged in a way its reader missed.
+  Require(in.remaining() == 0, "a block left its record partly unread");
 }
 
 // The new part is active while its objects read, since they may call the host.
@@ -215,6 +217,58 @@ void Open(std::unique_ptr<Part> part, Records records) {
   Discard(std::move(previous));
 }
 
+// ---- Sealing: the layout of Decode, with each checksum put right where the bytes allow
+
+void PutChecksumAt(std::string& bytes, std::size_t at, std::string_view covered) {
+  const std::uint32_t sum = Checksum(covered);
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(sum >> (8 * i));
+}
+
+void SealText(MemoryStream& in, std::string& bytes) {
+  const std::string text = GetText(in);
+  const std::size_t at = bytes.size() - in.remaining();
+  Get<std::uint32_t>(in);
+  PutChecksumAt(bytes, at, text);
+}
+
+void SealObject(MemoryStream& in, int host_class, std::string& bytes) {
+  if (host_class == kOmBlockClass) {
+    Get<std::int64_t>(in);
+    Get<std::int64_t>(in);
+  }
+  Get<int>(in);
+  Get<std::uint8_t>(in);
+  GetText(in);
+  if (host_class == kOmBlockClass) SealText(in, bytes);
+  if (host_class == kGroupClass) {
+    for (auto left = GetCount(in, sizeof(int)); left > 0; --left) Get<int>(in);
+  }
+}
+
+void SealFile(std::string& bytes) {
+  MemoryStream in(bytes);
+  for (char c : kMarker) Require(Get<char>(in) == c, "not a part file");
+  while (Get<char>(in) != '\n') continue;
+  Get<int>(in);
+  for (int host_class : kClassesInFileOrder) {
+    for (auto left = GetCount(in, kSmallestObjectSize); left > 0; --left) {
+      SealObject(in, host_class, bytes);
+    }
+  }
+  Get<int>(in);
+  // Whatever follows the body is replaced by its checksum.
+  bytes.resize(bytes.size() - in.remaining() + 4);
+  PutChecksumAt(bytes, bytes.size() - 4, std::string_view(bytes).substr(0, bytes.size() - 4));
+}
+
+Status ReadPartFrom(std::string bytes, const std::string& path) {
+  Records records;
+  std::unique_ptr<Part> part = Decode(std::move(bytes), records);
+  part->path = path;
+  Open(std::move(part), std::move(records));
+  return {};
+}
+
 }  // namespace
 
 Status WritePart(const std::string& path) try {
@@ -229,13 +283,33 @@ Status WritePart(const std::string& path) try {
 }
 
 Status ReadPart(const std::string& path) try {
-  Records records;
-  std::unique_ptr<Part> part = Decode(LoadFile(path), records);
-  part->path = path;
-  Open(std::move(part), std::move(records));
+  return ReadPartFrom(LoadFile(path), path);
+} catch (const FileError& error) {
+  return {error.what()};
+}
+
+Status WritePartBytes(std::string& bytes) try {
+  Part* part = TheHost().part.get();
+  Require(part, "there is no active part");
+  bytes = Encode(*part);
   return {};
 } catch (const FileError& error) {
   return {error.what()};
+}
+
+Status ReadPartBytes(std::string bytes) try {
+  return ReadPartFrom(std::move(bytes), "");
+} catch (const FileError& error) {
+  return {error.what()};
+}
+
+std::string SealPartBytes(std::string bytes) {
+  try {
+    SealFile(bytes);
+  } catch (const FileError&) {
+    // Sealed as far as the layout could be followed.
+  }
+  return bytes;
 }
 
 }  // namespace simhost

@@ -6,11 +6,16 @@
 
 #include "host/method_registry.h"
 #include "host/net_op_state.h"
+#include "host/obj_record.h"
+#include "host/orra/application.h"
 #include "store/system_fields.h"
 #include "util/catch_all.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
+
+// The host drops the '~' from the name of the command it runs.
+constexpr char kRevisionPost[] = "~YrDbRevision";
 
 // The host's text ends at its NUL; a length beyond it (the two calls disagree when the host fails
 // one of them) is refused rather than read past the text.
@@ -145,6 +150,49 @@ int YrObjWith<Data>::SnapshotTo(YrDbBaseObj* target) {
 template <typename Data>
 int YrObjWith<Data>::DeepCopyTo(YrDbBaseObj* target) {
   return CopyBlockTo(target, [](const Data& from, Data& to) { from.DeepCopyTo(to); });
+}
+
+template <typename Data>
+int YrObjWith<Data>::Write(YrOmStream* stream) {
+  return GetData() ? WriteRecord(stream, *GetData()) : -1;
+}
+
+template <typename Data>
+int YrObjWith<Data>::ReadBlock(YrOmStream* stream) {
+  data_.reset();
+  auto block = std::make_unique<Data>(/*tracking=*/true);
+  block->GetChangeState().Begin();
+  if (ReadRecord(stream, *block) != 0) return -1;
+  data_ = std::move(block);
+  return 0;
+}
+
+template <typename Data>
+void YrObjWith<Data>::FinishRead() {
+  // The upgrade's answer does not matter: the data that was read stays either way.
+  CatchAll(-1, [this] { return Upgrade(); });
+  if (data_) data_->GetChangeState().ResetCopies();
+}
+
+int YrObjEntity::Read(YrOmStream* stream) {
+  if (ReadBlock(stream) != 0) return -1;
+  const YrDataHeader& header = GetData()->Header();
+  Stamp(header.Module(), header.Type(), header.Version());
+  FinishRead();
+  return 0;
+}
+
+int YrObjRoot::Read(YrOmStream* stream) {
+  if (ReadBlock(stream) != 0) return -1;
+  YrCmdPost(kRevisionPost, 1);
+  FinishRead();
+  return 0;
+}
+
+int YrObjTask::Read(YrOmStream* stream) {
+  if (ReadBlock(stream) != 0) return -1;
+  FinishRead();
+  return 0;
 }
 
 template class YrObjWith<YrEntityData>;

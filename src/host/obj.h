@@ -51,10 +51,14 @@ class YrObj : public YrDbBaseObj {
   virtual int SnapshotTo(YrDbBaseObj* target) = 0;
   virtual int DeepCopyTo(YrDbBaseObj* target) = 0;
 
-  // TODO: the object record, the upgrade, propagation and remapping. Until then these five fail,
-  // so that the host cannot take a part for saved or a net run for done.
-  virtual int Write(YrOmStream*) { return -1; }
-  virtual int Read(YrOmStream*) { return -1; }
+  // The object's record in the part file. Write fails when a stream call does. Read replaces the
+  // block by one filled from the record, or on failure leaves the object with no block; then it
+  // upgrades the data and leaves the change record empty, so that the next change tells the host.
+  virtual int Write(YrOmStream* stream) = 0;
+  virtual int Read(YrOmStream* stream) = 0;
+
+  // TODO: the upgrade, propagation and remapping. Until then these fail, so that the host cannot
+  // take a net run for done.
   virtual int Upgrade() { return -1; }
   virtual int PropagateNetMsg(YrObjMsg*) { return -1; }
   virtual int RemapIndices(YrObjMsg*) { return -1; }
@@ -87,6 +91,15 @@ class YrObjWith : public YrObj {
   int SnapshotTo(YrDbBaseObj* target) final;
   int DeepCopyTo(YrDbBaseObj* target) final;
 
+  // Root and task share the record of their block kind; an entity has its own.
+  int Write(YrOmStream* stream) override;
+
+ protected:
+  // The first steps of every Read: the block goes, and a fresh one is filled from the record and
+  // given to the object only if the whole record reads. FinishRead ends a read that succeeded.
+  int ReadBlock(YrOmStream* stream);
+  void FinishRead();
+
  private:
   // Null when the copy is refused.
   YrObjWith* PrepareTarget(YrDbBaseObj* target);
@@ -99,12 +112,23 @@ extern template class YrObjWith<YrTaskData>;
 
 class YrObjEntity final : public YrObjWith<YrEntityData> {
  public:
+  // Takes module, type and version from the record, where an entity of the fallback class keeps
+  // its real type.
+  int Read(YrOmStream* stream) override;
+
   // Asks the method that a module has registered for the type, if there is one.
   int HandleUserMsg(YrObjMsg* msg) override;
 };
 
-class YrObjRoot final : public YrObjWith<YrRootData> {};
+class YrObjRoot final : public YrObjWith<YrRootData> {
+ public:
+  // Posts the revision command after a record that reads whole, before the upgrade.
+  int Read(YrOmStream* stream) override;
+};
 
-class YrObjTask final : public YrObjWith<YrTaskData> {};
+class YrObjTask final : public YrObjWith<YrTaskData> {
+ public:
+  int Read(YrOmStream* stream) override;
+};
 
 }  // namespace TALVOR::KIVAN::DB::detail

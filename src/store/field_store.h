@@ -24,6 +24,10 @@ struct YrDefaultDesc;
 // out is valid until that field changes or the store is destroyed.
 class YrFieldStore {
  public:
+  // Scalars and byte data share one map, groups of all kinds the other; each by ascending id.
+  using ValueMap = YrSharedMap<std::uint32_t, YrValue>;
+  using GroupMap = YrSharedMap<std::uint32_t, YrGroup>;
+
   // `state` is that of the block that holds the store.
   YrFieldStore(YrSide side, YrChangeState* state) : state_(state), side_(side) {}
   YrFieldStore(const YrFieldStore&) = delete;
@@ -40,6 +44,20 @@ class YrFieldStore {
   // Both replace the target's fields and record nothing.
   void DeepCopyTo(YrFieldStore& target) const;
   void SnapshotTo(YrFieldStore& target) const;
+
+  // ---- Whole maps, for the object record
+
+  const ValueMap& Values() const { return values_; }
+  const GroupMap& Groups() const { return groups_; }
+
+  // Replace the map by the entries, in any order; of entries with one id the first stays. They
+  // record nothing, so they are for a store that is being filled, before anyone shares it.
+  void LoadValues(std::vector<ValueMap::Entry>&& entries) {
+    values_ = ValueMap::Load(std::move(entries));
+  }
+  void LoadGroups(std::vector<GroupMap::Entry>&& entries) {
+    groups_ = GroupMap::Load(std::move(entries));
+  }
 
   // ---- Single fields. Scalars fail silently; byte data reports.
 
@@ -159,8 +177,8 @@ class YrFieldStore {
   YrWholeMap ValuesMap() const;
 
   YrChangeState* state_;
-  YrSharedMap<std::uint32_t, YrValue> values_;  // Scalars and byte data.
-  YrSharedMap<std::uint32_t, YrGroup> groups_;  // Groups of all thirteen kinds.
+  ValueMap values_;
+  GroupMap groups_;
   YrSide side_;
 };
 

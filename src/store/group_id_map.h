@@ -36,6 +36,14 @@ class YrGroupIdMap {
     });
   }
 
+  using Map = YrSharedMap<Key, YrID>;
+
+  const Map& Entries() const { return ids_; }
+
+  // Replaces the map by the entries, in any order; of entries with one key the first stays.
+  // Records nothing, so it is for a block that is being filled.
+  void Load(std::vector<typename Map::Entry>&& entries) { ids_ = Map::Load(std::move(entries)); }
+
   // Takes a collector's copy out of the change record.
   void ForgetCopy() {
     if (state_->MayForgetCopies()) state_->EraseMapCopy(kRecordedAs);

@@ -25,6 +25,7 @@ class YrObjData {
   const YrDataHeader& Header() const { return header_; }
   YrChangeState& GetChangeState() { return state_; }
   YrGeomGroupMap& GetGeomGroupMap() { return geom_groups_; }
+  const YrGeomGroupMap& GetGeomGroupMap() const { return geom_groups_; }
 
   // The external store has the fields that the type registers, the internal one the system fields.
   YrFieldStore& SelectStore(bool external) { return external ? external_ : internal_; }
@@ -93,6 +94,7 @@ class YrRootData : public YrObjData {
   explicit YrRootData(bool tracking) : YrRootData(YrDataHeader(YrObjKind::kRoot), tracking) {}
 
   YrObjectGroupMap& GetObjectGroupMap() { return object_groups_; }
+  const YrObjectGroupMap& GetObjectGroupMap() const { return object_groups_; }
 
   // The product version that made the root; like the name.
   const YrBytes* ReadVersionNumCreated() const;

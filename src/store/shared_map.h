@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -65,6 +66,20 @@ class YrSharedMap {
     ++header_->size;
   }
 
+  // A map of the entries in any order, in O(n log n): of entries with equal keys the first stays.
+  // For input that nobody vouches for, such as a record read from a file.
+  static YrSharedMap Load(std::vector<Entry>&& entries) {
+    std::vector<std::uint32_t> order = KeyOrder(entries);
+    YrSharedMap map = Allocate(order.size());
+    for (std::uint32_t position : order) {
+      Entry& entry = entries[position];
+      if (map.size() != 0 && map.end()[-1].key == entry.key) continue;
+      new (map.end()) Entry(std::move(entry));
+      ++map.header_->size;
+    }
+    return map;
+  }
+
   // Gives this map an array of its own. Heap data behind the values stays shared.
   void Unshare() {
     if (IsShared()) *this = Copy(size(), &ShareValue);
@@ -97,12 +112,32 @@ class YrSharedMap {
     }
   }
 
+  // An empty map with room for `room` entries; null for none.
+  static YrSharedMap Allocate(std::size_t room) {
+    YrSharedMap map;
+    if (room == 0) return map;
+    void* memory = ::operator new(sizeof(Header) + CapacityFor(room) * sizeof(Entry));
+    map.header_ = new (memory) Header{1, 0};
+    return map;
+  }
+
+  // The positions of the entries by ascending key, equal keys by position.
+  static std::vector<std::uint32_t> KeyOrder(const std::vector<Entry>& entries) {
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+      return entries[a].key < entries[b].key || (entries[a].key == entries[b].key && a < b);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) {
+      std::sort(order.begin(), order.end(), before);
+    }
+    return order;
+  }
+
   template <typename CopyValue>
   YrSharedMap Copy(std::size_t room, CopyValue copy_value) const {
-    YrSharedMap copy;
+    YrSharedMap copy = Allocate(room);
     if (room == 0) return copy;
-    void* memory = ::operator new(sizeof(Header) + CapacityFor(room) * sizeof(Entry));
-    copy.header_ = new (memory) Header{1, 0};
     Entry* slot = copy.begin();
     for (const Entry& entry : *this) {
       new (slot++) Entry{entry.key, copy_value(entry.value)};

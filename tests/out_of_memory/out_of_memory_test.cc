@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "host/obj.h"
 #include "schema/convert_field_type.h"
 #include "schema/upgrade.h"
+#include "simhost/memory_stream.h"
 #include "support/read_block.h"
+#include "support/record_bytes.h"
 #include "support/store_test.h"
 #include "yrdb/alter_helper.h"
 #include "yrdb/init.h"
@@ -141,6 +144,22 @@ TEST_F(OutOfMemory, FailsAnUpgradeAndKeepsTheStoredVersion) {
     EXPECT_TRUE(data->GetChangeState().IsEnabled()) << nth;
   }
   EXPECT_GT(nth, 2) << "the upgrade allocates nothing";
+}
+
+TEST_F(OutOfMemory, FailsARecordReadAndKeepsNoBlock) {
+  using R = RecordBytes;
+  const R scalars = R().U8(6).U32(2).U32(1).U8(3).I32(5).U32(2).U8(13).Text(std::string(40, 'x'));
+  const R groups = R().U8(7).I32(2).U32(3).U8(10).I32(1).F64(0.5).U32(4).U8(13).I32(1).Text("ab");
+  const std::string record = R::Entity(scalars, groups).str();
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    YrObjEntity entity;
+    simhost::MemoryStream in(record);
+    int answer = 0;
+    failed = FailingAllocation(nth, [&] { answer = entity.Io(&in); });
+    EXPECT_EQ(answer, failed ? -1 : 0) << nth;
+    EXPECT_EQ(entity.GetData() == nullptr, failed) << nth;
+  }
 }
 
 }  // namespace

@@ -128,6 +128,32 @@ TEST_F(PartFile, KeepsTheActivePartWhenABlockCannotBeRead) {
   EXPECT_EQ(DummyAt(block_), before);
 }
 
+TEST_F(PartFile, RefusesARecordThatItsBlockLeavesPartlyUnread) {
+  factory_.new_objects_omit_last_value = true;
+  EXPECT_EQ(ReadPart(path_).error, "a block left its record partly unread");
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+}
+
+TEST_F(PartFile, ReadsAndWritesBytesAndSealsDamagedRecordsSoTheirBlocksSeeThem) {
+  const std::string good = FileBytes();
+  std::string bytes;
+  ASSERT_TRUE(WritePartBytes(bytes).ok());
+  EXPECT_EQ(bytes, good);
+  EXPECT_EQ(SealPartBytes(good + "trailing"), good);
+
+  std::string damaged = good;
+  const std::size_t first_value = good.find("block") + 5 + 4;
+  damaged[first_value] = 'Z';
+  EXPECT_EQ(ReadPartBytes(damaged).error, "a record fails its checksum");
+  ASSERT_EQ(ReadPartBytes(SealPartBytes(damaged)).error, "");
+  EXPECT_EQ(std::get<char>(DummyAt(block_)->values), 'Z');
+  EXPECT_EQ(WgOm.part_path, std::string());
+
+  EXPECT_EQ(SealPartBytes(good.substr(0, 40)), good.substr(0, 40)) << "a truncated file stays so";
+  DropPart();
+  EXPECT_FALSE(WritePartBytes(bytes).ok());
+}
+
 TEST_F(PartFile, ReportsAPathThatCannotBeUsed) {
   EXPECT_FALSE(WritePart(path_ + "/below/a/file").ok());
   EXPECT_FALSE(ReadPart(path_ + ".missing").ok());

@@ -29,6 +29,16 @@ TEST_F(SharedMap, BehavesLikeIndependentMapsUnderRandomSharing) {
         maps[a].Unshare();
         maps[a].Find(key)->Unshare();
         maps[a].Find(key)->AssignData(models[a].at(key) = bytes);
+      } else if (action == 9) {
+        // A few entries, keys repeated, in any order: the first of each key stays.
+        std::vector<YrSharedMap<std::uint32_t, YrValue>::Entry> entries;
+        models[a].clear();
+        for (auto left = random() % 40; left > 0; --left) {
+          const auto loaded = static_cast<std::uint32_t>(random() % 20);
+          entries.push_back({loaded, YrValue(YrKind<Data>(), bytes + "/" + std::to_string(left))});
+          models[a].emplace(loaded, bytes + "/" + std::to_string(left));
+        }
+        maps[a] = YrSharedMap<std::uint32_t, YrValue>::Load(std::move(entries));
       } else {
         maps[a].Insert(key, YrValue(YrKind<Data>(), bytes));
         models[a].emplace(key, bytes);

@@ -52,6 +52,7 @@ class DummyFactory : public YrDbBaseFac {
 
   YrDbBaseObj* Create() override {
     auto object = std::make_unique<DummyObj>();
+    object->omits_last_value = new_objects_omit_last_value;
     YrDbBaseObj* address = object.get();
     objects_.emplace(address, std::move(object));
     return address;
@@ -67,6 +68,8 @@ class DummyFactory : public YrDbBaseFac {
   }
 
   std::size_t live_objects() const { return objects_.size(); }
+
+  bool new_objects_omit_last_value = false;
 
  private:
   std::int64_t family_;

@@ -29,6 +29,15 @@ ORRA_API void DropPart();
 ORRA_API Status WritePart(const std::string& path);
 ORRA_API Status ReadPart(const std::string& path);  // A failure keeps the active part.
 
+// ---- The part file as bytes, for fuzzing
+
+ORRA_API Status WritePartBytes(std::string& bytes);
+ORRA_API Status ReadPartBytes(std::string bytes);  // As ReadPart; the part has no path.
+
+// Puts every checksum of a part file right, as far as its layout can be followed, and drops what
+// follows the body. So damage inside the records reaches the blocks' readers.
+ORRA_API std::string SealPartBytes(std::string bytes);
+
 // Adds an object of the host's own, such as a face, and returns its index (-1 without a part).
 ORRA_API int AddHostObject(const std::string& name = "");
 ORRA_API void DeleteObject(int index);

@@ -1,0 +1,57 @@
+#include "fuzz/part_reader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "simhost/control.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
+      files.push_back(entry.path());
+    }
+  }
+  return files;
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Replay(const std::string& input) {
+  ReadPartFuzzInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+}
+
+TEST(PartReaderFuzzInput, ReadsEverySeedAsAWholePart) {
+  const std::vector<fs::path> seeds = FilesIn(YRDB_FUZZ_SEEDS);
+  ASSERT_FALSE(seeds.empty());
+  for (const fs::path& seed : seeds) {
+    SCOPED_TRACE(seed.filename().string());
+    Replay(Contents(seed));
+    EXPECT_EQ(simhost::ReadPartBytes(simhost::SealPartBytes(Contents(seed))).error, "");
+    simhost::DropPart();
+  }
+}
+
+// Each kept input once crashed the fuzzer; the replay aborts if one still does.
+TEST(PartReaderFuzzInput, SurvivesEveryInputThatOnceCrashedIt) {
+  for (const fs::path& input : FilesIn(YRDB_FUZZ_CRASHES)) {
+    SCOPED_TRACE(input.filename().string());
+    Replay(Contents(input));
+  }
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
