@@ -8,6 +8,7 @@
 #include "host/net_op_state.h"
 #include "host/obj_record.h"
 #include "host/orra/application.h"
+#include "schema/upgrade.h"
 #include "store/system_fields.h"
 #include "util/catch_all.h"
 
@@ -33,6 +34,10 @@ void GiveNameToHost(const YrObjData& data, const YrObjHandle* target) {
   const YrBytes* name = data.ReadName();
   if (name && !name->empty()) YrOmNameSet(target, name->c_str());
 }
+
+int UpgradeOf(YrEntityData& data) { return UpgradeEntityData(data); }
+int UpgradeOf(YrRootData& data) { return UpgradeRootData(data); }
+int UpgradeOf(YrTaskData& data) { return UpgradeTaskData(data); }
 
 }  // namespace
 
@@ -165,6 +170,11 @@ int YrObjWith<Data>::ReadBlock(YrOmStream* stream) {
   if (ReadRecord(stream, *block) != 0) return -1;
   data_ = std::move(block);
   return 0;
+}
+
+template <typename Data>
+int YrObjWith<Data>::Upgrade() {
+  return GetData() ? UpgradeOf(*GetData()) : -1;
 }
 
 template <typename Data>

@@ -57,9 +57,12 @@ class YrObj : public YrDbBaseObj {
   virtual int Write(YrOmStream* stream) = 0;
   virtual int Read(YrOmStream* stream) = 0;
 
-  // TODO: the upgrade, propagation and remapping. Until then these fail, so that the host cannot
-  // take a net run for done.
-  virtual int Upgrade() { return -1; }
+  // Brings data read from an older part up to the registered schema. -1 when a default cannot be
+  // applied; what was added until then stays.
+  virtual int Upgrade() = 0;
+
+  // TODO: propagation and remapping. Until then these fail, so that the host cannot take a net run
+  // for done.
   virtual int PropagateNetMsg(YrObjMsg*) { return -1; }
   virtual int RemapIndices(YrObjMsg*) { return -1; }
 
@@ -93,6 +96,7 @@ class YrObjWith : public YrObj {
 
   // Root and task share the record of their block kind; an entity has its own.
   int Write(YrOmStream* stream) override;
+  int Upgrade() override;
 
  protected:
   // The first steps of every Read: the block goes, and a fresh one is filled from the record and

@@ -103,7 +103,8 @@ TEST_F(ObjRecord, WritesARootWithItsObjectGroupsAndEachStoreSinglesBeforeByteDat
 
 TEST_F(ObjRecord, ReadsWhatItWroteAndTakesTheHeaderVersionAsBothVersions) {
   YrObjRoot root, copy;
-  const std::string record = RecordOf(&SampleRoot(root));
+  SampleRoot(root).Upgrade();  // As the read upgrades the copy.
+  const std::string record = RecordOf(&root);
   ASSERT_EQ(ReadInto(&copy, record), 0);
   EXPECT_EQ(RecordOf(&copy), record);
 
@@ -212,7 +213,8 @@ TEST_F(ObjRecord, RefusesADamagedRecordAndKeepsNoBlock) {
   }
 
   YrObjRoot root, copy;
-  const std::string record = RecordOf(&SampleRoot(root));
+  SampleRoot(root).Upgrade();  // As the read upgrades the copy.
+  const std::string record = RecordOf(&root);
   for (std::size_t size = 0; size < record.size(); ++size) {
     SCOPED_TRACE("cut at " + std::to_string(size));
     EXPECT_EQ(ReadInto(&copy, record.substr(0, size)), -1);

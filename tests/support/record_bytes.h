@@ -45,9 +45,10 @@ class RecordBytes {
   static RecordBytes NoScalars() { return RecordBytes().U8(6).U32(0); }
   static RecordBytes NoGroups() { return RecordBytes().U8(7).I32(0); }
 
-  // An entity of (1, 10) at version 3 whose external store has these blocks.
+  // An entity of (1, 11), a type that no test registers, at version 3 whose external store has
+  // these blocks. Its upgrade after the read adds nothing.
   static RecordBytes Entity(const RecordBytes& scalars, const RecordBytes& groups = NoGroups()) {
-    return Header(3, 1, 10, 3)
+    return Header(3, 1, 11, 3)
         .Then(NoGeomGroups())
         .U8(4)
         .Then(scalars)
