@@ -73,6 +73,7 @@ enum class Call {
   kGroupCreate,
   kGroupInsert,
   kGroupRead,
+  kNetDelete,  // YrOmNetDelIdx
 };
 
 // Makes the nth such call from now on fail, once.
