@@ -87,8 +87,7 @@ class YRDB_EXPORT YrRootHelper {
   int WriteAttachGroup(unsigned int field, unsigned int index, bool external, char value);
   int WriteAttachGroup(unsigned int field, unsigned int index, bool external, unsigned char value);
   int WriteAttachGroup(unsigned int field, unsigned int index, bool external, short value);
-  int WriteAttachGroup(unsigned int field, unsigned int index, bool external,
-                       unsigned short value);
+  int WriteAttachGroup(unsigned int field, unsigned int index, bool external, unsigned short value);
   int WriteAttachGroup(unsigned int field, unsigned int index, bool external, int value);
   int WriteAttachGroup(unsigned int field, unsigned int index, bool external, unsigned int value);
   int WriteAttachGroup(unsigned int field, unsigned int index, bool external, float value);

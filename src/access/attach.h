@@ -26,7 +26,9 @@ template <typename T, typename Report>
 int ReadAttachElement(const YrFieldStore& store, std::uint32_t field, std::uint32_t index, T& out,
                       YrBuffers& buffers, Report report) {
   if constexpr (kIsData<T>) {
-    const auto read = [&](const YrBytes*& bytes) { return store.ReadGroup<T>(field, index, bytes); };
+    const auto read = [&](const YrBytes*& bytes) {
+      return store.ReadGroup<T>(field, index, bytes);
+    };
     return KeepRead(buffers, out, read, report);
   } else {
     return store.ReadGroup<T>(field, index, out);

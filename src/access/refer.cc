@@ -91,7 +91,8 @@ YrReferStep ChangeEntity(int index, Change change) {
 YrReferStep AddReferStep(int index, YrTakenRefer* taken) {
   if (!IsValidIndex(index)) return kDone;
   if (IsEntityIdx(index)) {
-    return ChangeEntity(index, [taken](YrOpenedEntity& entity) { return RaiseCount(entity, taken); });
+    return ChangeEntity(index,
+                        [taken](YrOpenedEntity& entity) { return RaiseCount(entity, taken); });
   }
   return IsHostObjIdx(index) ? kDone : Failed(index);
 }

@@ -52,45 +52,45 @@ int YrRootHelper::AddObject(YrHandle object) {
 
 int YrRootHelper::AddTask(YrHandle task) { return AddObject(task); }
 
-#define YRDB_DEFINE_ATTACH(T)                                                                    \
-  int YrRootHelper::ReadAttach(unsigned int field, bool external, T& value) const {              \
-    return WithRoot(record_, [&](YrRootRecord& r) {                                              \
-      return r.Read([&](const YrRootData& data) {                                                \
-        return ReadAttachValue(data.SelectStore(external), field, value, r.buffers,              \
-                               [&] { return r.Report(); });                                      \
-      });                                                                                        \
-    });                                                                                          \
-  }                                                                                              \
-  int YrRootHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,       \
-                                    T& value) const {                                            \
-    return WithRoot(record_, [&](YrRootRecord& r) {                                              \
-      return r.Read([&](const YrRootData& data) {                                                \
-        return ReadAttachElement(data.SelectStore(external), field, index, value, r.buffers,     \
-                                 [&] { return r.Report(); });                                    \
-      });                                                                                        \
-    });                                                                                          \
-  }                                                                                              \
-  int YrRootHelper::WriteAttach(unsigned int field, bool external, T value) {                    \
-    return WithRoot(record_, [&](YrRootRecord& r) {                                              \
-      return r.Change([&](YrRootData& data) {                                                    \
-        return WriteAttachValue(data.SelectStore(external), field, value);                       \
-      });                                                                                        \
-    });                                                                                          \
-  }                                                                                              \
-  int YrRootHelper::WriteAttachGroup(unsigned int field, unsigned int index, bool external,      \
-                                     T value) {                                                  \
-    return WithRoot(record_, [&](YrRootRecord& r) {                                              \
-      return r.Change([&](YrRootData& data) {                                                    \
-        return WriteAttachElement(data.SelectStore(external), field, index, value);              \
-      });                                                                                        \
-    });                                                                                          \
-  }                                                                                              \
-  int YrRootHelper::AppendAttachGroup(unsigned int field, bool external, T value) const {        \
-    return WithRoot(record_, [&](YrRootRecord& r) {                                              \
-      return r.Change([&](YrRootData& data) {                                                    \
-        return AppendAttachElement(data.SelectStore(external), field, value);                    \
-      });                                                                                        \
-    });                                                                                          \
+#define YRDB_DEFINE_ATTACH(T)                                                                \
+  int YrRootHelper::ReadAttach(unsigned int field, bool external, T& value) const {          \
+    return WithRoot(record_, [&](YrRootRecord& r) {                                          \
+      return r.Read([&](const YrRootData& data) {                                            \
+        return ReadAttachValue(data.SelectStore(external), field, value, r.buffers,          \
+                               [&] { return r.Report(); });                                  \
+      });                                                                                    \
+    });                                                                                      \
+  }                                                                                          \
+  int YrRootHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,   \
+                                    T& value) const {                                        \
+    return WithRoot(record_, [&](YrRootRecord& r) {                                          \
+      return r.Read([&](const YrRootData& data) {                                            \
+        return ReadAttachElement(data.SelectStore(external), field, index, value, r.buffers, \
+                                 [&] { return r.Report(); });                                \
+      });                                                                                    \
+    });                                                                                      \
+  }                                                                                          \
+  int YrRootHelper::WriteAttach(unsigned int field, bool external, T value) {                \
+    return WithRoot(record_, [&](YrRootRecord& r) {                                          \
+      return r.Change([&](YrRootData& data) {                                                \
+        return WriteAttachValue(data.SelectStore(external), field, value);                   \
+      });                                                                                    \
+    });                                                                                      \
+  }                                                                                          \
+  int YrRootHelper::WriteAttachGroup(unsigned int field, unsigned int index, bool external,  \
+                                     T value) {                                              \
+    return WithRoot(record_, [&](YrRootRecord& r) {                                          \
+      return r.Change([&](YrRootData& data) {                                                \
+        return WriteAttachElement(data.SelectStore(external), field, index, value);          \
+      });                                                                                    \
+    });                                                                                      \
+  }                                                                                          \
+  int YrRootHelper::AppendAttachGroup(unsigned int field, bool external, T value) const {    \
+    return WithRoot(record_, [&](YrRootRecord& r) {                                          \
+      return r.Change([&](YrRootData& data) {                                                \
+        return AppendAttachElement(data.SelectStore(external), field, value);                \
+      });                                                                                    \
+    });                                                                                      \
   }
 YRDB_FOR_EACH_NUMBER_KIND(YRDB_DEFINE_ATTACH)
 YRDB_DEFINE_ATTACH(YrData<char>)
@@ -169,9 +169,8 @@ int YrRootHelper::ReadName(YrData<char>& name) const {
 
 int YrRootHelper::WriteName(YrData<char> name) {
   return WithRoot(record_, [&](YrRootRecord& r) {
-    return r.Change([&](YrRootData& data) {
-      return WriteStoredName(data, name) == 0 ? 0 : r.Report();
-    });
+    return r.Change(
+        [&](YrRootData& data) { return WriteStoredName(data, name) == 0 ? 0 : r.Report(); });
   });
 }
 

@@ -31,7 +31,8 @@ YrRootLookup FindOrCreateRoot() {
   if (IsValidIndex(index) || !YrDbRootPart::IsInCAEEnvironment()) return {index, false};
   const int made = MakeRoot();
   // A root that the host does not take stays in the part, unused.
-  if (made == kInvalidIndex || YrDbRootPart::SetRootCAEIdx(made) != 0) return {kInvalidIndex, false};
+  if (made == kInvalidIndex || YrDbRootPart::SetRootCAEIdx(made) != 0)
+    return {kInvalidIndex, false};
   return {made, true};
 }
 

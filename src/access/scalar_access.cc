@@ -73,24 +73,23 @@ int AutoReadValue(const YrHelperRecord& record, std::uint32_t field, bool extern
 template <typename T>
 int AutoWriteValue(YrAccess* access, YrHelperRecord& record, std::uint32_t field, bool external,
                    T value) {
-  return LockedWrite(access, record, YrOpenTest::kObjectAndData, YrSilent<int>{-1},
-                     [&](YrEntityData& data) {
-                       return data.SelectStore(external).AutoWrite<T>(field, value);
-                     });
+  return LockedWrite(
+      access, record, YrOpenTest::kObjectAndData, YrSilent<int>{-1},
+      [&](YrEntityData& data) { return data.SelectStore(external).AutoWrite<T>(field, value); });
 }
 
 }  // namespace
 
-#define YRDB_DEFINE_READ_WRITE(T)                                                        \
-  int YrHelper::YrHelperPimpl::Read(unsigned int field, bool external, T& out) const {   \
-    return WithRecord(record_, -1, [&](YrHelperRecord& record) {                         \
-      return ReadValue<T>(record, field, external, out);                                 \
-    });                                                                                  \
-  }                                                                                      \
-  int YrHelper::YrHelperPimpl::Write(unsigned int field, bool external, T value) {       \
-    return WithRecord(record_, -1, [&](YrHelperRecord& record) {                         \
-      return WriteValue<T>(this, record, field, external, value);                        \
-    });                                                                                  \
+#define YRDB_DEFINE_READ_WRITE(T)                                                      \
+  int YrHelper::YrHelperPimpl::Read(unsigned int field, bool external, T& out) const { \
+    return WithRecord(record_, -1, [&](YrHelperRecord& record) {                       \
+      return ReadValue<T>(record, field, external, out);                               \
+    });                                                                                \
+  }                                                                                    \
+  int YrHelper::YrHelperPimpl::Write(unsigned int field, bool external, T value) {     \
+    return WithRecord(record_, -1, [&](YrHelperRecord& record) {                       \
+      return WriteValue<T>(this, record, field, external, value);                      \
+    });                                                                                \
   }
 YRDB_FOR_EACH_KIND(YRDB_DEFINE_READ_WRITE)
 #undef YRDB_DEFINE_READ_WRITE

@@ -45,8 +45,8 @@ bool IsHandleOfShape(const YrHelperRecord& record, std::uint32_t field, bool ext
 
 }  // namespace
 
-#define YRDB_DEFINE_FLAG_TEST(Name, bits)                                                     \
-  bool YrHelper::YrHelperPimpl::Name() const {                                                \
+#define YRDB_DEFINE_FLAG_TEST(Name, bits)                                                         \
+  bool YrHelper::YrHelperPimpl::Name() const {                                                    \
     return WithRecord(record_, false, [](const YrHelperRecord& r) { return HasFlags(r, bits); }); \
   }
 YRDB_DEFINE_FLAG_TEST(IsCopyable, kCopyable)
@@ -64,9 +64,10 @@ bool YrHelper::YrHelperPimpl::IsGlobalAutoReferable() const {
   });
 }
 
-#define YRDB_DEFINE_FLAG_SETTER(Name, bits)                                     \
-  int YrHelper::YrHelperPimpl::Name(bool on) {                                  \
-    return WithRecord(record_, -1, [&](YrHelperRecord& r) { return SetFlags(this, r, bits, on); }); \
+#define YRDB_DEFINE_FLAG_SETTER(Name, bits)                                            \
+  int YrHelper::YrHelperPimpl::Name(bool on) {                                         \
+    return WithRecord(record_, -1,                                                     \
+                      [&](YrHelperRecord& r) { return SetFlags(this, r, bits, on); }); \
   }
 YRDB_DEFINE_FLAG_SETTER(SetDisplayable, kDisplayable)
 YRDB_DEFINE_FLAG_SETTER(SetEnable, kEnabled)

@@ -123,7 +123,8 @@ TEST_F(HelperPimpl, TellsThePerceiversBeforeTheChangeAndRefusesAWriteFromThem) {
     seen.push_back("perceiver " + std::to_string(AddPerceiver(5, 5, &late)));
   };
   EXPECT_EQ(access->Write(kWeight, true, 8), 0);
-  EXPECT_THAT(seen, ElementsAre("this access", "before 7", "nested -1", "other -1", "perceiver -1"));
+  EXPECT_THAT(seen,
+              ElementsAre("this access", "before 7", "nested -1", "other -1", "perceiver -1"));
   EXPECT_THAT(watcher_.log.front(), "change 1/10 #" + std::to_string(entity->GetIdx()));
   EXPECT_THAT(Alerts(), ElementsAre(ListedError(entity->GetIdx()), ListedError(-1)));
   EXPECT_EQ(Weight(entity), "8");

@@ -21,9 +21,7 @@ class SystemAccess : public AccessTest {
     return names.empty() ? names : names.substr(1);
   }
 
-  static std::uint32_t FlagsOf(const YrObjEntity* entity) {
-    return entity->GetData()->ReadFlags();
-  }
+  static std::uint32_t FlagsOf(const YrObjEntity* entity) { return entity->GetData()->ReadFlags(); }
 };
 
 TEST_F(SystemAccess, TestsEachFlagBit) {
@@ -74,11 +72,8 @@ TEST_F(SystemAccess, StoresANameWithOneTerminatingNul) {
     YrData<char> name;
     std::string stored;
   } cases[] = {
-      {{"abc", 3}, "abc\0"s},
-      {{"abc\0", 4}, "abc\0"s},
-      {{"", 0}, "\0"s},
-      {{nullptr, 3}, "\0"s},
-      {{"a\0c", 3}, "a\0c\0"s},
+      {{"abc", 3}, "abc\0"s}, {{"abc\0", 4}, "abc\0"s}, {{"", 0}, "\0"s},
+      {{nullptr, 3}, "\0"s},  {{"a\0c", 3}, "a\0c\0"s},
   };
   auto access = std::make_unique<Access>(kListed.module, kListed.type, 0);
   YrData<char> name{};
