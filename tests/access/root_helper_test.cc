@@ -1,5 +1,6 @@
 #include "yrdb/root_helper.h"
 
+#include "host/object_store.h"
 #include "host/orra/application.h"
 #include "support/access_test.h"
 
@@ -90,6 +91,28 @@ TEST_F(RootHelper, MakesTheRootOnceAndRecordsTheVersionTextThen) {
     EXPECT_EQ(Text(version), c.stored);
   }
   EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+TEST_F(RootHelper, StaysClosedWithoutAReportWhenTheRootCannotBeMade) {
+  const std::size_t objects = YrObjectStore::GetInstance().Size();
+  simhost::FailCall(Call::kBlockCreate);
+  {
+    YrRootHelper root;
+    EXPECT_FALSE(root);
+  }
+  EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects) << "the free root is destroyed";
+  EXPECT_EQ(RootIndex(), -1);
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+TEST_F(RootHelper, ReportsARootIndexThatNamesNoRoot) {
+  const int task = StoredTask()->GetIdx();
+  ASSERT_EQ(YrDbRootPart::SetRootCAEIdx(task), 0);
+  YrRootHelper root;
+  EXPECT_TRUE(root) << "the index is valid";
+  EXPECT_THAT(Alerts(), ElementsAre(RootError(task)));
+  EXPECT_EQ(root.AddTask(YrIdxToHandle(task)), -1);
+  EXPECT_THAT(Alerts(), ElementsAre(RootError(task)));
 }
 
 TEST_F(RootHelper, ReadsAndChangesFieldsOfEveryKind) {
