@@ -59,7 +59,7 @@ int WriteValue(YrAccess* access, YrHelperRecord& record, std::uint32_t field, bo
   });
 }
 
-// Char alone answers -1 with the fallback, as it always has.
+// Char alone answers -1, with the fallback set all the same; callers of char rely on that.
 template <typename T>
 int AutoReadValue(const YrHelperRecord& record, std::uint32_t field, bool external, T& out,
                   T fallback) {

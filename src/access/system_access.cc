@@ -30,10 +30,10 @@ int SetFlags(YrAccess* access, YrHelperRecord& record, std::uint32_t bits, bool 
 // Only an object that was never saved; nothing is reported.
 bool SetUnsavedFlags(YrAccess* access, YrHelperRecord& record, std::uint32_t bits, bool set) {
   const auto step = [&](YrEntityData& data) {
-    if (record.handle.index != kInvalidIndex) return -1;
-    return data.WriteFlags(WithBits(data.ReadFlags(), bits, set));
+    return record.handle.index == kInvalidIndex &&
+           data.WriteFlags(WithBits(data.ReadFlags(), bits, set)) == 0;
   };
-  return LockedWrite(access, record, YrOpenTest::kDataOnly, YrSilent<int>{-1}, step) == 0;
+  return LockedWrite(access, record, YrOpenTest::kDataOnly, YrSilent<bool>{false}, step);
 }
 
 bool IsHandleOfShape(const YrHelperRecord& record, std::uint32_t field, bool external,
