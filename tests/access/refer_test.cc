@@ -5,52 +5,16 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-class Refer : public AccessTest {
- protected:
-  // What the count becomes, or "refused".
-  static std::string AfterAdd(int index) {
-    const YrReferStep step = AddReferStep(index);
-    if (!step.failed) return CountOf(index);
-    EXPECT_EQ(step.result, -1);
-    return "refused";
-  }
-};
+// The rules by flags and counts are tested through handle writes, in scalar_access_test.cc.
+using Refer = AccessTest;
 
-TEST_F(Refer, CountsByTheFlagsOfTheEntity) {
-  const struct Case {
-    const char* what;
-    std::uint32_t flags;
-    const char* added[4];  // For the counts 0, 1, 2 and owned.
-  } cases[] = {
-      {"referable", kReferable, {"1", "2", "3", "refused"}},
-      {"globally referable", kGlobalReferable | kCopyable, {"1", "2", "3", "refused"}},
-      {"copyable only", kCopyable, {"owned", "refused", "refused", "refused"}},
-      {"none", kEnabled | kValid, {"refused", "refused", "refused", "refused"}},
-  };
-  const std::uint32_t counts[] = {0, 1, 2, kOwned};
-  for (const Case& c : cases) {
-    for (int i = 0; i < 4; ++i) {
-      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(counts[i]));
-      const int index = Target(c.flags, counts[i])->GetIdx();
-      EXPECT_EQ(AfterAdd(index), c.added[i]);
-      const Texts refused = {ListedError(index)};
-      EXPECT_EQ(Alerts(), std::string(c.added[i]) == "refused" ? refused : Texts());
-    }
+TEST_F(Refer, RefusesACountThatWouldReachTheOwnedMarkOrWrapRound) {
+  for (std::uint32_t full : {kOwned - 1, kOwned}) {
+    const int index = Target(kReferable, full)->GetIdx();
+    EXPECT_EQ(AddRefer(index), -1);
+    EXPECT_EQ(CountOf(index), full == kOwned ? "owned" : std::to_string(full));
+    EXPECT_THAT(Alerts(), ElementsAre(ListedError(index)));
   }
-}
-
-TEST_F(Refer, ReleasesByTheCountAloneAndDeletesAtTheLastReference) {
-  const struct Case {
-    std::uint32_t count;
-    const char* released;
-  } cases[] = {{0, "deleted"}, {1, "deleted"}, {2, "1"}, {3, "2"}, {kOwned, "deleted"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.count);
-    const int index = Target(kReferable, c.count)->GetIdx();
-    EXPECT_EQ(ReleaseRefer(index), 0);
-    EXPECT_EQ(CountOf(index), c.released);
-  }
-  EXPECT_THAT(Alerts(), IsEmpty());
 }
 
 TEST_F(Refer, GivesTheUseCountBackAndClosesTheChangeSet) {

@@ -130,6 +130,40 @@ class HandleWrite : public ScalarAccess {
   }
 };
 
+TEST_F(HandleWrite, CountsByTheFlagsOfTheTargetAndReleasesByItsCountAlone) {
+  const struct Case {
+    const char* what;
+    std::uint32_t flags;
+    const char* added[4];  // For the counts below.
+  } cases[] = {
+      {"referable", kReferable, {"1", "2", "3", "refused"}},
+      {"globally referable", kGlobalReferable | kCopyable, {"1", "2", "3", "refused"}},
+      {"copyable only", kCopyable, {"owned", "refused", "refused", "refused"}},
+      {"none", kEnabled | kValid, {"refused", "refused", "refused", "refused"}},
+  };
+  const std::uint32_t counts[] = {0, 1, 2, kOwned};
+  const char* released[] = {"deleted", "deleted", "1", "deleted"};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(counts[i]));
+      const int added = Target(c.flags, counts[i])->GetIdx();
+      YrObjEntity* holder = HolderOf(-1);
+      const std::string before = CountOf(added);
+      const bool stored = WriteLink(holder, added) == 0;
+      EXPECT_EQ(stored ? CountOf(added) : "refused", c.added[i]);
+      if (!stored) {
+        EXPECT_EQ(CountOf(added), before);
+        EXPECT_EQ(LinkOf(holder), "-1");
+        EXPECT_THAT(Alerts(), ElementsAre(ListedError(added), HolderError(holder->GetIdx())));
+      }
+      const int let_go = Target(c.flags, counts[i])->GetIdx();
+      EXPECT_EQ(WriteLink(HolderOf(let_go), -1), 0);
+      EXPECT_EQ(CountOf(let_go), released[i]);
+    }
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 TEST_F(HandleWrite, CountsTheNewReferenceAndGivesBackTheOld) {
   const int old_target = Target(kReferable, 2)->GetIdx();
   const int new_target = Target(kReferable, 1)->GetIdx();
