@@ -21,9 +21,9 @@ struct YrHelperRecord;
 // `external` picks the field store: true the fields that the type registers, false the internal
 // fields. Every access demands the field's exact kind; nothing converts.
 //
-// Changes are locked writes: they fail at once, with a report, while this entity is being written
-// (also from a perceiver or the host's touch of it) and while the perceivers of any entity are
-// being told of a write. Reads take no lock.
+// Changes are locked writes: they fail at once while this entity is being written (also from a
+// perceiver or the host's touch of it) and while the perceivers of any entity are being told of a
+// write, with a report except where a member says that it shows nothing. Reads take no lock.
 class YRDB_EXPORT YrHelper::YrHelperPimpl {
  public:
   // A new object of the registered type, free until it is saved; the version is not used. Without
