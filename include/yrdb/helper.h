@@ -1,5 +1,5 @@
-// The name of the access object for one entity. A perceiver is handed the one that makes the
-// change, as an opaque pointer.
+// The name of the access object for one entity, which "yrdb/helper_pimpl.h" declares. A perceiver
+// is handed the one that makes the change.
 
 #pragma once
 

@@ -75,6 +75,18 @@ constexpr bool kIsData = YrKind<T>::kCode == YR_TYPE_DATA;
 template <typename T>
 using YrReadOut = std::conditional_t<kIsData<T>, const YrBytes*, YrElement<T>>;
 
+// What the store keeps of a value passed in: a copy of the bytes, the index of a handle.
+template <typename T>
+YrElement<T> ToElement(const T& value) {
+  if constexpr (kIsData<T>) {
+    return ToBytes(value);
+  } else if constexpr (YrKind<T>::kCode == YR_TYPE_HANDLE) {
+    return value.index;
+  } else {
+    return value;
+  }
+}
+
 constexpr bool IsValidKind(YrType code) { return code >= YR_TYPE_CHAR && code <= YR_TYPE_DATA; }
 
 // Calls visit(YrKind<T>()) for the kind of a run-time code; false when the code is invalid.

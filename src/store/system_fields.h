@@ -24,9 +24,16 @@ constexpr std::uint32_t kGlobalReferable = 0x04;
 constexpr std::uint32_t kEnabled = 0x08;
 constexpr std::uint32_t kValid = 0x10;
 constexpr std::uint32_t kDisplayable = 0x20;
+constexpr std::uint32_t kAutoReferable = 0x40;
+constexpr std::uint32_t kGlobalAutoMark = 0x80;  // Set and cleared with kGlobalReferable.
 constexpr std::uint32_t kDefaultFlags = kCopyable | kEnabled | kValid | kDisplayable;
 
-// A name as its field holds it: the text and one NUL.
-inline YrBytes StoredName(std::string_view text) { return YrBytes(text) + '\0'; }
+// A name as its field holds it: the bytes and one NUL, unless they end with one already. An empty
+// name is the NUL alone.
+inline YrBytes StoredName(std::string_view text) {
+  YrBytes name(text);
+  if (name.empty() || name.back() != '\0') name += '\0';
+  return name;
+}
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -7,12 +7,19 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
+// When the first action throws, the second still runs, before the exception goes on: the first
+// may have done half of its work (set a flag, then failed to tell somebody).
 template <typename Exit>
 class [[nodiscard]] YrScopeGuard {
  public:
   template <typename Enter>
   YrScopeGuard(Enter enter, Exit exit) : exit_(std::move(exit)) {
-    enter();
+    try {
+      enter();
+    } catch (...) {
+      exit_();
+      throw;
+    }
   }
   YrScopeGuard(const YrScopeGuard&) = delete;
   YrScopeGuard& operator=(const YrScopeGuard&) = delete;

@@ -1,15 +1,19 @@
 // A simulation module's view: only the headers of include/, linked against the shared library.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "simhost/control.h"
 #include "yrdb/alter_helper.h"
 #include "yrdb/handle.h"
+#include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
 #include "yrdb/perceiver.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
+#include "yrdb/root_helper.h"
 
 namespace {
 
@@ -62,6 +66,50 @@ TEST_F(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
   YrObjMsg msg{kMessage};
   EXPECT_EQ(entity->OnUserMsg(&msg), 0);
   factory->Delete(entity);
+  EXPECT_EQ(YrDbBaseExit(), 0);
+}
+
+TEST(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
+  simhost::NewPart();
+  ASSERT_EQ(YrDbBaseInit(), 0);
+  YrRegisterHelper type;
+  type.SetModule(1);
+  type.SetType(12);
+  type.AddField(1, 2);
+  ASSERT_TRUE(type.Register());
+
+  struct Counter : YrPerceiver {
+    void OnChange(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl* access) override {
+      told = access;
+    }
+    void OnRelease(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
+    YrHelper::YrHelperPimpl* told = nullptr;
+  } counter;
+  ASSERT_EQ(AddPerceiver(1, 12, &counter), 0);
+  {
+    YrHelper::YrHelperPimpl entity(1, 12, 0);
+    int value = 0;
+    EXPECT_EQ(entity.Write(1, true, 5), 0);
+    EXPECT_EQ(entity.Read(1, true, value), 0);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(counter.told, &entity);
+    EXPECT_TRUE(entity.SetGlobalAutoReferable(false) && entity.IsGlobalReferable());
+    YrData<char> name{};
+    EXPECT_EQ(entity.WriteName({"probe", 5}) | entity.ReadName(name), 0);
+    EXPECT_EQ(std::string(name.data, name.size), std::string("probe", 6));
+  }
+  DelPerceiver(&counter);
+
+  {
+    YrRootHelper root;
+    EXPECT_TRUE(root);
+    double attached = 0;
+    EXPECT_EQ(root.WriteAttach(1, true, 2.5), 0);
+    EXPECT_EQ(root.ReadAttach(1, true, attached), 0);
+    EXPECT_EQ(attached, 2.5);
+  }
+  EXPECT_TRUE(simhost::TakeAlerts().empty());
+  simhost::Reset();
   EXPECT_EQ(YrDbBaseExit(), 0);
 }
 

@@ -12,10 +12,12 @@
 #include "support/record_bytes.h"
 #include "support/store_test.h"
 #include "yrdb/alter_helper.h"
+#include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
+#include "yrdb/root_helper.h"
 
 namespace {
 
@@ -159,6 +161,36 @@ TEST_F(OutOfMemory, FailsARecordReadAndKeepsNoBlock) {
     failed = FailingAllocation(nth, [&] { answer = entity.Io(&in); });
     // A failure in the upgrade after the read keeps what was read.
     EXPECT_EQ(answer, entity.GetData() ? 0 : -1) << nth;
+  }
+}
+
+// A new entity and the root, each written and read back.
+bool UseAccessObjects() {
+  const YrData<char> text = {"a text that is too long to lie in the string", 44};
+  YrData<char> out{};
+  YrHelper::YrHelperPimpl entity(1, 10, 0);
+  const bool entity_used = entity.Write(1, true, text) == 0 && entity.Read(1, true, out) == 0 &&
+                           entity.WriteName(text) == 0;
+  YrRootHelper root;
+  return entity_used && root && root.WriteAttach(1, true, text) == 0 &&
+         root.ReadAttach(1, true, out) == 0;
+}
+
+TEST_F(OutOfMemory, FailsTheAccessObjectsWithoutAnException) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    DestroyProcessWideObjects();
+    simhost::NewPart();
+    ASSERT_EQ(YrDbBaseInit(), 0);
+    YrRegisterHelper type;
+    type.SetModule(1);
+    type.SetType(10);
+    type.AddField(1, YR_TYPE_DATA);
+    ASSERT_TRUE(type.Register());
+    bool succeeded = false;
+    failed = FailingAllocation(nth, [&] { succeeded = UseAccessObjects(); });
+    ASSERT_EQ(succeeded, !failed) << "allocation " << nth;
+    Alerts();
   }
 }
 

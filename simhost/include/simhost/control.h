@@ -115,6 +115,7 @@ enum class Call {
   kCommandRegister,  // YrCmdFuncRegister: non-zero, no command.
   kCommandPost,      // YrCmdPost: non-zero, nothing posted.
   kSetRoot,          // YrDbRootPart::SetRootCAEIdx: non-zero, the root kept.
+  kNetDelete,  // YrOmNetDelIdx
 };
 
 // Makes the nth such call from now on fail, once.

@@ -1,0 +1,104 @@
+// What a typed scalar read and write cost through an entity's access object, beside the bare
+// store operation that they end in. The write runs the whole protocol: open test, try-lock, busy
+// test, write guard with its notification, touch (inside an open change set), store step.
+
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "host/factory_registry.h"
+#include "host/persist.h"
+#include "simhost/control.h"
+#include "util/process_wide.h"
+#include "yrdb/handle.h"
+#include "yrdb/helper_pimpl.h"
+#include "yrdb/init.h"
+#include "yrdb/perceiver.h"
+#include "yrdb/register_helper.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+constexpr unsigned int kField = 3;
+
+struct Idle : YrPerceiver {
+  void OnChange(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
+  void OnRelease(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
+};
+
+// A stored entity of a type with ten int fields, opened through an access object, and with
+// `perceivers` idle perceivers of its type.
+class StoredEntity {
+ public:
+  explicit StoredEntity(int perceivers) : idle_(perceivers) {
+    DestroyProcessWideObjects();
+    simhost::Reset();
+    simhost::NewPart();
+    YrDbBaseInit();
+    YrRegisterHelper type;
+    type.SetModule(1);
+    type.SetType(10);
+    for (unsigned id = 0; id < 10; ++id) type.AddField(id, 1);
+    type.Register();
+    for (Idle& perceiver : idle_) AddPerceiver(1, 10, &perceiver);
+
+    object_ = static_cast<YrObjEntity*>(YrFactoryRegistry::Lookup(1, 10)->CreateWithDefaults());
+    int index = -1;
+    SaveEntityObj(object_, index);
+    object_->GetData()->GetChangeState().Enable();
+    access_ = std::make_unique<YrHelper::YrHelperPimpl>(YrIdxToHandle(index));
+  }
+  ~StoredEntity() {
+    access_.reset();
+    for (Idle& perceiver : idle_) DelPerceiver(&perceiver);
+    simhost::Reset();
+  }
+
+  YrHelper::YrHelperPimpl& Access() { return *access_; }
+  YrFieldStore& Store() { return object_->GetData()->SelectStore(true); }
+
+ private:
+  std::vector<Idle> idle_;
+  YrObjEntity* object_ = nullptr;
+  std::unique_ptr<YrHelper::YrHelperPimpl> access_;
+};
+
+void BareStoreRead(benchmark::State& state) {
+  StoredEntity entity(0);
+  int out = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(entity.Store().Read<int>(kField, out));
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BareStoreRead);
+
+void AccessRead(benchmark::State& state) {
+  StoredEntity entity(0);
+  int out = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(entity.Access().Read(kField, true, out));
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(AccessRead);
+
+void BareStoreWrite(benchmark::State& state) {
+  StoredEntity entity(0);
+  int value = 0;
+  entity.Access().Write(kField, true, value);  // Opens the change set, as in the others.
+  for (auto _ : state) benchmark::DoNotOptimize(entity.Store().Write<int>(kField, ++value));
+}
+BENCHMARK(BareStoreWrite);
+
+// By the number of perceivers of the type.
+void AccessWrite(benchmark::State& state) {
+  StoredEntity entity(static_cast<int>(state.range(0)));
+  int value = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(entity.Access().Write(kField, true, ++value));
+}
+BENCHMARK(AccessWrite)->Arg(0)->Arg(1)->Arg(4);
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail

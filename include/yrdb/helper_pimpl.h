@@ -1,0 +1,160 @@
+// The access object for one entity: a new object of a registered type, or a stored entity opened
+// by its handle. YrHelper forwards to it; perceivers are handed the one that makes a change.
+
+#pragma once
+
+#include <memory>
+
+#include "yrdb/export.h"
+#include "yrdb/helper.h"
+#include "yrdb/types.h"
+
+namespace TALVOR::KIVAN::DB {
+namespace detail {
+struct YrHelperRecord;
+}
+
+// Results are 0 or -1, unless a member says otherwise. A failure that is reported shows one
+// "Db error" line and answers -1, or 0 without a line while the user holds Escape: preset what a
+// read is to fill, and treat a 0 that left it unset as a failure.
+//
+// `external` picks the field store: true the fields that the type registers, false the internal
+// fields. Every access demands the field's exact kind; nothing converts.
+//
+// Changes are locked writes: they fail at once while this entity is being written (also from a
+// perceiver or the host's touch of it) and while the perceivers of any entity are being told of a
+// write, with a report except where a member says that it shows nothing. Reads take no lock.
+class YRDB_EXPORT YrHelper::YrHelperPimpl {
+ public:
+  // A new object of the registered type, free until it is saved; the version is not used. Without
+  // a registered type the object is not open, and every member fails.
+  YrHelperPimpl(unsigned int module, unsigned int type, unsigned short version);
+
+  // The stored entity that the handle names. Reports when there is none.
+  explicit YrHelperPimpl(YrHandle handle);
+
+  YrHelperPimpl(const YrHelperPimpl&) = delete;
+  YrHelperPimpl& operator=(const YrHelperPimpl&) = delete;
+
+  // Tells the perceivers of the release, open or not; a free object that was never saved is
+  // destroyed. Byte data that reads handed out is freed now.
+  ~YrHelperPimpl();
+
+  // The handle as given, field and owner words included; the invalid handle while not open.
+  YrHandle Handle() const;
+  // 0xFFFFFFFF while unknown.
+  unsigned int Module() const;
+  unsigned int Type() const;
+  unsigned short Version() const;  // 65535 without data.
+
+  // ---- Single fields
+
+  // A handle comes out as {stored index, -1, field, this entity's index}. Byte data comes out as a
+  // copy that this access object owns and keeps valid until it is destroyed; an empty value is
+  // {null, 0}.
+  int Read(unsigned int field, bool external, char& out) const;
+  int Read(unsigned int field, bool external, unsigned char& out) const;
+  int Read(unsigned int field, bool external, short& out) const;
+  int Read(unsigned int field, bool external, unsigned short& out) const;
+  int Read(unsigned int field, bool external, int& out) const;
+  int Read(unsigned int field, bool external, unsigned int& out) const;
+  int Read(unsigned int field, bool external, float& out) const;
+  int Read(unsigned int field, bool external, double& out) const;
+  int Read(unsigned int field, bool external, long long& out) const;
+  int Read(unsigned int field, bool external, unsigned long long& out) const;
+  int Read(unsigned int field, bool external, bool& out) const;
+  int Read(unsigned int field, bool external, YrHandle& out) const;
+  int Read(unsigned int field, bool external, YrData<char>& out) const;
+
+  // Overwrites a field that exists. Only the index word of a handle is stored; the new object gains
+  // a reference and the old one loses its, which deletes it when that was its last.
+  int Write(unsigned int field, bool external, char value);
+  int Write(unsigned int field, bool external, unsigned char value);
+  int Write(unsigned int field, bool external, short value);
+  int Write(unsigned int field, bool external, unsigned short value);
+  int Write(unsigned int field, bool external, int value);
+  int Write(unsigned int field, bool external, unsigned int value);
+  int Write(unsigned int field, bool external, float value);
+  int Write(unsigned int field, bool external, double value);
+  int Write(unsigned int field, bool external, long long value);
+  int Write(unsigned int field, bool external, unsigned long long value);
+  int Write(unsigned int field, bool external, bool value);
+  int Write(unsigned int field, bool external, YrHandle value);
+  int Write(unsigned int field, bool external, YrData<char> value);
+
+  // Without the field, `out` is set to the fallback and the result is 0; for char it is -1.
+  // Nothing is reported.
+  int AutoRead(unsigned int field, bool external, char& out, char fallback) const;
+  int AutoRead(unsigned int field, bool external, unsigned char& out, unsigned char fallback) const;
+  int AutoRead(unsigned int field, bool external, short& out, short fallback) const;
+  int AutoRead(unsigned int field, bool external, unsigned short& out,
+               unsigned short fallback) const;
+  int AutoRead(unsigned int field, bool external, int& out, int fallback) const;
+  int AutoRead(unsigned int field, bool external, unsigned int& out, unsigned int fallback) const;
+  int AutoRead(unsigned int field, bool external, float& out, float fallback) const;
+  int AutoRead(unsigned int field, bool external, double& out, double fallback) const;
+  int AutoRead(unsigned int field, bool external, long long& out, long long fallback) const;
+  int AutoRead(unsigned int field, bool external, unsigned long long& out,
+               unsigned long long fallback) const;
+  int AutoRead(unsigned int field, bool external, bool& out, bool fallback) const;
+
+  // Overwrites the field, or adds it with the value. Nothing is reported.
+  int AutoWrite(unsigned int field, bool external, char value);
+  int AutoWrite(unsigned int field, bool external, unsigned char value);
+  int AutoWrite(unsigned int field, bool external, short value);
+  int AutoWrite(unsigned int field, bool external, unsigned short value);
+  int AutoWrite(unsigned int field, bool external, int value);
+  int AutoWrite(unsigned int field, bool external, unsigned int value);
+  int AutoWrite(unsigned int field, bool external, float value);
+  int AutoWrite(unsigned int field, bool external, double value);
+  int AutoWrite(unsigned int field, bool external, long long value);
+  int AutoWrite(unsigned int field, bool external, unsigned long long value);
+  int AutoWrite(unsigned int field, bool external, bool value);
+
+  // Whether the field is a single handle, or a group of handles.
+  bool IsHandleField(unsigned int field, bool external) const;
+  bool IsGroupHandleField(unsigned int field, bool external) const;
+
+  // ---- Flags. The tests answer false without data.
+
+  bool IsCopyable() const;
+  bool IsReferable() const;
+  bool IsGlobalReferable() const;
+  bool IsEnable() const;
+  bool IsValid() const;
+  bool IsDispayable() const;
+  bool IsAutoReferable() const;
+  bool IsGlobalAutoReferable() const;  // Neither globally referable nor marked so.
+
+  // Each changes its one bit.
+  int SetDisplayable(bool on);
+  int SetEnable(bool on);
+  int SetValid(bool on);
+
+  // Only for an object that was never saved; false, without a report, on any failure.
+  // SetGlobalAutoReferable(false) makes the entity globally referable.
+  bool SetAutoReferable(bool on);
+  bool SetGlobalAutoReferable(bool on);
+
+  // ---- Name, timestamp, references and versions
+
+  // A view of the stored name, its terminating NUL counted; valid until the name changes.
+  int ReadName(YrData<char>& out) const;
+  // Stores the bytes and one NUL, unless they end with one.
+  int WriteName(YrData<char> name);
+
+  int ReadTimestamp(unsigned int& out) const;  // 0 when never stamped.
+  int WriteTimestamp();                        // The host's time.
+
+  // The refer count; -1 without data, and for an entity owned by one field (0xFFFFFFFF).
+  int Refer() const;
+
+  // The version that the data had when it was read; 65535 without data.
+  unsigned short LastVersion() const;
+  int UpdateLastVersion();  // Makes it the current version.
+
+ private:
+  std::unique_ptr<detail::YrHelperRecord> record_;  // Null only when memory ran out.
+};
+
+}  // namespace TALVOR::KIVAN::DB

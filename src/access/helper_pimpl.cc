@@ -1,0 +1,50 @@
+// Making, opening and closing an entity's access object, and what it tells of its identity.
+
+#include "yrdb/helper_pimpl.h"
+
+#include "access/helper_record.h"
+#include "host/perceiver_hub.h"
+#include "util/pimpl.h"
+
+namespace TALVOR::KIVAN::DB {
+
+using namespace detail;
+
+YrHelper::YrHelperPimpl::YrHelperPimpl(unsigned int module, unsigned int type,
+                                       unsigned short /*version*/)
+    : record_(MakePimpl<YrHelperRecord>()) {
+  if (record_ && !RunsToEnd([&] { record_->MakeNew(module, type); })) record_.reset();
+}
+
+YrHelper::YrHelperPimpl::YrHelperPimpl(YrHandle handle) : record_(MakePimpl<YrHelperRecord>()) {
+  if (record_ && !RunsToEnd([&] { record_->Open(handle); })) record_.reset();
+}
+
+YrHelper::YrHelperPimpl::~YrHelperPimpl() {
+  if (!record_) return;
+  RunsToEnd([this] {
+    YrPerceiverHub::GetInstance().NotifyRelease(record_->module, record_->type,
+                                                record_->VisibleHandle(), this);
+  });
+}
+
+YrHandle YrHelper::YrHelperPimpl::Handle() const {
+  return WithRecord(record_, YrHandle{kInvalidIndex, -1, -1, -1},
+                    [](const YrHelperRecord& r) { return r.VisibleHandle(); });
+}
+
+unsigned int YrHelper::YrHelperPimpl::Module() const {
+  return record_ ? record_->module : kUnknownId;
+}
+
+unsigned int YrHelper::YrHelperPimpl::Type() const { return record_ ? record_->type : kUnknownId; }
+
+unsigned short YrHelper::YrHelperPimpl::Version() const {
+  return record_ && record_->data ? record_->data->Header().Version() : kUnknownVersion;
+}
+
+unsigned short YrHelper::YrHelperPimpl::LastVersion() const {
+  return record_ && record_->data ? record_->data->Header().LastVersion() : kUnknownVersion;
+}
+
+}  // namespace TALVOR::KIVAN::DB

@@ -1,0 +1,40 @@
+#include "access/helper_record.h"
+
+#include "access/error_report.h"
+#include "access/record_close.h"
+#include "host/factory_registry.h"
+#include "host/index_bridge.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+YrHelperRecord::~YrHelperRecord() { CloseRecordObject(handle.index, object, data); }
+
+void YrHelperRecord::MakeNew(std::uint32_t new_module, std::uint32_t new_type) {
+  module = new_module;
+  type = new_type;
+  YrFactoryEntity* factory = YrFactoryRegistry::GetInstance().FindEntity(module, type);
+  object = factory ? static_cast<YrObjEntity*>(factory->CreateWithDefaults()) : nullptr;
+  data = object ? object->GetData() : nullptr;
+}
+
+void YrHelperRecord::Open(YrHandle stored) {
+  handle = stored;
+  YrObjEntity* opened = nullptr;
+  if (!OpenEntityObj(handle.index, opened)) {
+    YrDbErrorReport(handle.index, kUnknownId, kUnknownId);
+    return;
+  }
+  object = opened;
+  data = opened->GetData();
+  if (!data->GetChangeState().IsStarted()) data->GetChangeState().Begin();
+  module = data->Header().Module();
+  type = data->Header().Type();
+}
+
+YrHandle YrHelperRecord::VisibleHandle() const {
+  return IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
+}
+
+int YrHelperRecord::Report() const { return YrDbErrorReport(handle.index, module, type); }
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,53 @@
+// The state behind an entity's access object: which object it holds, that object's data block and
+// type, and the copies of byte data that its reads have handed out.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "access/buffers.h"
+#include "host/obj.h"
+#include "store/type_key.h"
+#include "util/catch_all.h"
+#include "yrdb/types.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+struct YrHelperRecord {
+  YrHelperRecord() = default;
+  YrHelperRecord(const YrHelperRecord&) = delete;
+  YrHelperRecord& operator=(const YrHelperRecord&) = delete;
+  // Gives back the use count that opening took and destroys a free object, unless the block was
+  // deleted meanwhile.
+  ~YrHelperRecord();
+
+  // A new free object of the registered type; nothing is reported when there is none.
+  void MakeNew(std::uint32_t new_module, std::uint32_t new_type);
+  // Opens the stored entity with a use count and starts its change set; reports a failure.
+  void Open(YrHandle stored);
+
+  bool IsOpen() const { return object && data; }
+
+  // What the perceivers and Handle are given: the handle while open, else the invalid handle.
+  YrHandle VisibleHandle() const;
+
+  // The report of a failed step on this object.
+  int Report() const;
+
+  YrHandle handle = {kInvalidIndex, -1, -1, -1};  // As given; invalid while the object is free.
+  YrObjEntity* object = nullptr;
+  YrEntityData* data = nullptr;
+  std::uint32_t module = kUnknownId;
+  std::uint32_t type = kUnknownId;
+  YrBuffers buffers;
+};
+
+// The boundary of every member of the access object: body(record), or `failure` when there is no
+// record or the body throws.
+template <typename Result, typename Body>
+Result WithRecord(const std::unique_ptr<YrHelperRecord>& record, Result failure, Body body) {
+  return CatchAll(failure, [&]() -> Result { return record ? body(*record) : failure; });
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,121 @@
+#include "access/refer.h"
+
+#include <optional>
+
+#include "access/error_report.h"
+#include "access/open_guard.h"
+#include "host/net_delete.h"
+#include "host/orra/net_run.h"
+#include "store/system_fields.h"
+#include "store/type_key.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+constexpr std::uint32_t kOwned = 0xFFFFFFFF;  // Held by one field, as a copyable-only entity.
+
+YrReferStep Failed(int index, std::uint32_t module = kUnknownId, std::uint32_t type = kUnknownId) {
+  return {true, YrDbErrorReport(index, module, type)};
+}
+
+YrReferStep FailedOn(int index, const YrEntityData& data) {
+  return Failed(index, data.Header().Module(), data.Header().Type());
+}
+
+constexpr YrReferStep kDone = {false, 0};
+
+// None when the entity cannot take one more reference. A count that is full is refused rather
+// than carried into the owned mark or round to 0, either of which would let the next release
+// delete an entity that is still referenced.
+std::optional<std::uint32_t> RaisedCount(std::uint32_t count, std::uint32_t flags) {
+  if (flags & (kReferable | kGlobalReferable)) {
+    if (count >= kOwned - 1) return std::nullopt;
+    return count + 1;
+  }
+  if (count == 0 && (flags & kCopyable)) return kOwned;
+  return std::nullopt;
+}
+
+bool IsLastReference(std::uint32_t count) { return count == 0 || count == 1 || count == kOwned; }
+
+// The entity whose locked write is under way, perhaps the one whose field lets go of it, must not
+// be deleted under that write.
+bool IsBeingWritten(YrEntityData& data) {
+  if (!data.GetMutex().try_lock()) return true;
+  data.GetMutex().unlock();
+  return false;
+}
+
+YrReferStep RaiseCount(YrOpenedEntity& entity, YrTakenRefer* taken) {
+  YrEntityData& data = *entity.object->GetData();
+  const std::uint32_t count = data.ReadRefCount();
+  const std::optional<std::uint32_t> raised = RaisedCount(count, data.ReadFlags());
+  if (!raised || entity.object->ObjTouch() != 0 || data.WriteRefCount(*raised) != 0) {
+    return FailedOn(entity.index, data);
+  }
+  if (taken) *taken = {entity.index, true, count};
+  return kDone;
+}
+
+// Clears the object pointer when the entity is deleted.
+YrReferStep LowerCount(YrOpenedEntity& entity) {
+  YrEntityData& data = *entity.object->GetData();
+  const std::uint32_t count = data.ReadRefCount();
+  if (IsLastReference(count) && IsBeingWritten(data)) return FailedOn(entity.index, data);
+  if (entity.object->ObjTouch() != 0) return FailedOn(entity.index, data);
+  if (!IsLastReference(count)) {
+    return data.WriteRefCount(count - 1) == 0 ? kDone : FailedOn(entity.index, data);
+  }
+  if (NetDeleteEntity(entity.index) != 0) return FailedOn(entity.index, data);
+  entity.object = nullptr;
+  return kDone;
+}
+
+// Runs change(entity) on the entity held open, and reports a use count that could not be given
+// back after a change that succeeded.
+template <typename Change>
+YrReferStep ChangeEntity(int index, Change change) {
+  YrOpenedEntity entity{index};
+  YrReferStep step = kDone;
+  {
+    const YrOpenGuard guard(GuardOpenObject{entity}, GuardCloseObject{entity});
+    if (!entity.object) return Failed(index);
+    step = change(entity);
+  }
+  if (!step.failed && entity.object && !entity.released) return Failed(index);
+  return step;
+}
+
+}  // namespace
+
+YrReferStep AddReferStep(int index, YrTakenRefer* taken) {
+  if (!IsValidIndex(index)) return kDone;
+  if (IsEntityIdx(index)) {
+    return ChangeEntity(index,
+                        [taken](YrOpenedEntity& entity) { return RaiseCount(entity, taken); });
+  }
+  return IsHostObjIdx(index) ? kDone : Failed(index);
+}
+
+YrReferStep ReleaseReferStep(int index) {
+  if (!IsValidIndex(index)) return kDone;
+  if (IsEntityIdx(index)) return ChangeEntity(index, LowerCount);
+  // The host deletes its own object once no field holds it; it keeps no count for the library.
+  if (IsHostObjIdx(index)) return YrOmNetDelIdx(index) == 0 ? kDone : Failed(index);
+  return Failed(index);
+}
+
+void TakeBackRefer(const YrTakenRefer& taken) {
+  if (!taken.counted) return;
+  YrOpenedEntity entity{taken.index};
+  const YrOpenGuard guard(GuardOpenObject{entity}, GuardCloseObject{entity});
+  if (entity.object && entity.object->ObjTouch() == 0) {
+    entity.object->GetData()->WriteRefCount(taken.earlier);
+  }
+}
+
+int AddRefer(int index) { return AddReferStep(index).result; }
+
+int ReleaseRefer(int index) { return ReleaseReferStep(index).result; }
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,74 @@
+// The protocol of every locked change through an entity's access object: the open test, the
+// try-lock of the entity, the refusal while perceivers are being told, the write guard that tells
+// them, the touch, and then the change itself.
+
+#pragma once
+
+#include <mutex>
+
+#include "access/helper_record.h"
+#include "host/perceiver_hub.h"
+#include "util/scope_guard.h"
+#include "yrdb/helper_pimpl.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+using YrAccess = YrHelper::YrHelperPimpl;
+
+// Tells the perceivers of a change that is about to be made, with the busy flag set, so that
+// nothing they do can start another locked write.
+inline void NotifyWriteBegin(YrAccess* access, const YrHelperRecord& record) {
+  YrPerceiverHub& hub = YrPerceiverHub::GetInstance();
+  hub.SetBusy(true);
+  hub.NotifyChange(record.module, record.type, record.VisibleHandle(), access);
+}
+
+struct GuardExitClear {
+  void operator()() const { YrPerceiverHub::GetInstance().SetBusy(false); }
+};
+
+// Holds the busy flag from the notification until the change is made, whichever way it ends.
+using YrWriteGuard = YrScopeGuard<GuardExitClear>;
+
+// What the protocol asks of the record before it locks.
+enum class YrOpenTest {
+  kObjectAndData,
+  kDataOnly,
+};
+
+// A failure that shows the record's report line.
+struct YrReported {
+  const YrHelperRecord& record;
+  int operator()() const { return record.Report(); }
+};
+
+// A failure that shows nothing.
+template <typename Result>
+struct YrSilent {
+  Result failure;
+  Result operator()() const { return failure; }
+};
+
+// Runs step(data) on the locked entity and returns its result; a failure of the protocol's own
+// steps returns fail(). The entity lock is only tried: a write re-entered from a perceiver or from
+// the host's touch fails like one from another thread. Reports come while the lock is held.
+template <typename Fail, typename Step>
+auto LockedWrite(YrAccess* access, YrHelperRecord& record, YrOpenTest open, Fail fail, Step step)
+    -> decltype(step(*record.data)) {
+  const bool is_open = open == YrOpenTest::kDataOnly ? record.data != nullptr : record.IsOpen();
+  if (!is_open) return fail();
+  std::unique_lock<YrTryMutex> lock(record.data->GetMutex(), std::try_to_lock);
+  if (!lock.owns_lock() || YrPerceiverHub::GetInstance().IsBusy()) return fail();
+
+  const YrWriteGuard guard([&] { NotifyWriteBegin(access, record); }, GuardExitClear());
+  if (!record.object || record.object->ObjTouch() != 0) return fail();
+  return step(*record.data);
+}
+
+// The usual case: failures are reported.
+template <typename Step>
+int LockedWrite(YrAccess* access, YrHelperRecord& record, Step step) {
+  return LockedWrite(access, record, YrOpenTest::kObjectAndData, YrReported{record}, step);
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

@@ -1,0 +1,11 @@
+// Deleting an entity from the part, with what the host deletes along with it.
+
+#pragma once
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// 0 when the entity is gone; -1 when the host refuses or fails, and the entity stays. Its object
+// is destroyed with the block: hold no pointer to it afterwards.
+int NetDeleteEntity(int index);
+
+}  // namespace TALVOR::KIVAN::DB::detail

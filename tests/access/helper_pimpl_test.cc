@@ -1,0 +1,189 @@
+#include "yrdb/helper_pimpl.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "host/object_store.h"
+#include "host/perceiver_hub.h"
+#include "support/access_test.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+class HelperPimpl : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    ASSERT_EQ(AddPerceiver(kListed.module, kListed.type, &watcher_), 0);
+  }
+
+  static std::size_t LiveObjects() { return YrObjectStore::GetInstance().Size(); }
+  static int UseCount(const YrObj* object) {
+    return object->GetData()->GetChangeState().UseCount();
+  }
+  static bool IsBusy() { return YrPerceiverHub::GetInstance().IsBusy(); }
+
+  Watcher watcher_;
+};
+
+TEST_F(HelperPimpl, MakesAFreeObjectOfTheTypeThatTheHostNeverSeesAndDestroysIt) {
+  const std::size_t before = LiveObjects();
+  {
+    Access access(kListed.module, kListed.type, 99);
+    EXPECT_EQ(LiveObjects(), before + 1);
+    EXPECT_EQ(access.Module(), kListed.module);
+    EXPECT_EQ(access.Type(), kListed.type);
+    EXPECT_EQ(access.Version(), 3);
+    EXPECT_EQ(access.Handle().index, -1);
+    EXPECT_EQ(access.Write(kWeight, true, 8), 0);
+    int weight = 0;
+    EXPECT_EQ(access.Read(kWeight, true, weight), 0);
+    EXPECT_EQ(weight, 8);
+  }
+  EXPECT_EQ(LiveObjects(), before);
+  EXPECT_EQ(Touches(), 0);
+  EXPECT_THAT(watcher_.log, ElementsAre("change 1/10 #-1", "release 1/10 #-1"));
+}
+
+TEST_F(HelperPimpl, OfAnUnregisteredTypeFailsEveryChangeWithAReportAndStillTellsOfItsRelease) {
+  Watcher result_watcher;
+  ASSERT_EQ(AddPerceiver(0, 41, &result_watcher), 0);
+  {
+    Access access(0, 41, 1);
+    EXPECT_EQ(access.Write(kWeight, true, 8), -1);
+    simhost::SetEscape(true);
+    EXPECT_EQ(access.WriteTimestamp(), 0);
+    simhost::SetEscape(false);
+    EXPECT_THAT(Alerts(), ElementsAre(ErrorLine(-1, "0(V_MODULE_CAE)", "41(T_RESULT)")));
+    EXPECT_EQ(access.Version(), 65535);
+    EXPECT_EQ(access.Module(), 0u);
+    EXPECT_EQ(access.Type(), 41u);
+  }
+  EXPECT_THAT(result_watcher.log, ElementsAre("release 0/41 #-1"));
+  DelPerceiver(&result_watcher);
+}
+
+TEST_F(HelperPimpl, ReportsOnceWhenTheHandleNamesNoEntity) {
+  const int root = StoredRoot()->GetIdx(), task = StoredTask()->GetIdx();
+  const int face = simhost::AddHostObject("face");
+  for (int index : {root, task, face, 0, -1, 999}) {
+    SCOPED_TRACE(index);
+    Access access(YrHandle{index, -1, 3, 4});
+    EXPECT_THAT(Alerts(), ElementsAre(NoEntityError(index)));
+    EXPECT_EQ(access.Module(), 0xFFFFFFFFu);
+    EXPECT_EQ(access.Type(), 0xFFFFFFFFu);
+    EXPECT_EQ(access.Version(), 65535);
+    EXPECT_EQ(access.Handle().index, -1);
+    EXPECT_EQ(access.Write(kWeight, true, 8), -1);
+    EXPECT_THAT(Alerts(), ElementsAre(NoEntityError(index)));
+  }
+}
+
+TEST_F(HelperPimpl, HoldsAStoredEntityOpenWithItsHandleAsGivenAndItsRegisteredType) {
+  YrObjEntity* unlisted = StoredEntity(kUnlisted);
+  const YrHandle given = {unlisted->GetIdx(), -1, kLink, 77};
+  {
+    Access access(given);
+    EXPECT_EQ(UseCount(unlisted), 1);
+    const YrHandle handle = access.Handle();
+    EXPECT_EQ(std::tie(handle.index, handle.reserved, handle.field, handle.owner),
+              std::tie(given.index, given.reserved, given.field, given.owner));
+    EXPECT_EQ(access.Module(), kUnlisted.module) << "not the host's fallback class";
+    EXPECT_EQ(access.Type(), kUnlisted.type);
+    EXPECT_EQ(access.Version(), 3);
+    Access second(given);
+    EXPECT_EQ(UseCount(unlisted), 2);
+  }
+  EXPECT_EQ(UseCount(unlisted), 0);
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+TEST_F(HelperPimpl, TouchesTheHostOncePerAccessObjectThatChangesTheEntity) {
+  YrObjEntity* entity = StoredEntity();
+  for (int weight : {8, 9}) {
+    auto access = Open(entity);
+    EXPECT_EQ(access->Write(kWeight, true, weight) | access->Write(kWeight, true, weight + 1), 0);
+  }
+  EXPECT_EQ(Touches(), 2);
+  EXPECT_EQ(Weight(entity), "10");
+}
+
+TEST_F(HelperPimpl, TellsThePerceiversBeforeTheChangeAndRefusesAWriteFromThem) {
+  YrObjEntity* entity = StoredEntity();
+  auto access = Open(entity);
+  Texts seen;
+  watcher_.reaction = [&](Access* told) {
+    seen.push_back(told == access.get() ? "this access" : "another");
+    int weight = 0;
+    told->Read(kWeight, true, weight);
+    seen.push_back("before " + std::to_string(weight));
+    seen.push_back("nested " + std::to_string(told->Write(kWeight, true, 99)));
+    seen.push_back("other " + std::to_string(Access(kListed.module, kListed.type, 0).SetValid(0)));
+    Watcher late;
+    seen.push_back("perceiver " + std::to_string(AddPerceiver(5, 5, &late)));
+  };
+  EXPECT_EQ(access->Write(kWeight, true, 8), 0);
+  EXPECT_THAT(seen,
+              ElementsAre("this access", "before 7", "nested -1", "other -1", "perceiver -1"));
+  EXPECT_THAT(watcher_.log.front(), "change 1/10 #" + std::to_string(entity->GetIdx()));
+  EXPECT_THAT(Alerts(), ElementsAre(ListedError(entity->GetIdx()), ListedError(-1)));
+  EXPECT_EQ(Weight(entity), "8");
+  EXPECT_FALSE(IsBusy());
+}
+
+TEST_F(HelperPimpl, FailsAtOnceWhileTheEntityIsLockedOrAWriteIsBeingAnnounced) {
+  YrObjEntity* entity = StoredEntity();
+  auto access = Open(entity);
+  const std::string refused = ListedError(entity->GetIdx());
+  YrTryMutex& mutex = entity->GetData()->GetMutex();
+
+  std::thread([&] { ASSERT_TRUE(mutex.try_lock()); }).join();
+  EXPECT_EQ(access->Write(kWeight, true, 8), -1);
+  mutex.unlock();
+  YrPerceiverHub::GetInstance().SetBusy(true);
+  EXPECT_EQ(access->Write(kWeight, true, 8), -1);
+  YrPerceiverHub::GetInstance().SetBusy(false);
+
+  EXPECT_THAT(Alerts(), ElementsAre(refused, refused));
+  EXPECT_THAT(watcher_.log, IsEmpty());
+  EXPECT_EQ(Touches(), 0);
+  EXPECT_EQ(access->Write(kWeight, true, 8), 0);
+  EXPECT_EQ(Weight(entity), "8");
+}
+
+TEST_F(HelperPimpl, LeavesTheEntityAsItWasWhenTheHostRefusesTheTouch) {
+  YrObjEntity* entity = StoredEntity();
+  auto access = Open(entity);
+  simhost::FailCall(Call::kTouch);
+  EXPECT_EQ(access->Write(kWeight, true, 8), -1);
+  EXPECT_THAT(Alerts(), ElementsAre(ListedError(entity->GetIdx())));
+  EXPECT_EQ(watcher_.log.size(), 1u);
+  EXPECT_EQ(Weight(entity), "7");
+  EXPECT_FALSE(IsBusy());
+  EXPECT_EQ(access->Write(kWeight, true, 8), 0);
+}
+
+TEST_F(HelperPimpl, ClearsTheBusyFlagAndTheLockWhenAPerceiverThrows) {
+  YrObjEntity* entity = StoredEntity();
+  auto access = Open(entity);
+  watcher_.reaction = [](Access*) { throw std::runtime_error("perceiver"); };
+  EXPECT_EQ(access->Write(kWeight, true, 8), -1);
+  EXPECT_FALSE(IsBusy());
+  watcher_.reaction = nullptr;
+  EXPECT_EQ(access->Write(kWeight, true, 9), 0);
+  EXPECT_EQ(Weight(entity), "9");
+}
+
+TEST_F(HelperPimpl, LeavesAnEntityThatWasDeletedMeanwhileAlone) {
+  YrObjEntity* entity = StoredEntity();
+  const int index = entity->GetIdx();
+  {
+    auto access = Open(entity);
+    simhost::DeleteObject(index);
+  }
+  EXPECT_THAT(watcher_.log, ElementsAre("release 1/10 #" + std::to_string(index)));
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
