@@ -69,7 +69,7 @@ TEST_F(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
   EXPECT_EQ(YrDbBaseExit(), 0);
 }
 
-TEST(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
+TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
   simhost::NewPart();
   ASSERT_EQ(YrDbBaseInit(), 0);
   YrRegisterHelper type;
