@@ -330,5 +330,21 @@ TEST_F(ObjRecord, FirstChangeAfterAPartIsReadTouchesTheHost) {
   ReleaseObj(entity);
 }
 
+TEST_F(ObjRecord, FailsAWriteWhoseStreamFailsAndThePartFileKeepsWhatItHeld) {
+  const int index = StoredEntity()->GetIdx();
+  WritePartAndReadItBack();
+  const std::string before = RecordOf(At(index));
+  for (int nth : {1, 7, 20}) {
+    SCOPED_TRACE("stream call " + std::to_string(nth));
+    simhost::FailCall(Call::kStreamWrite, nth);
+    simhost::MemoryStream out;
+    EXPECT_EQ(At(index)->Io(&out), -1);
+  }
+  simhost::FailCall(Call::kStreamWrite, 3);
+  EXPECT_NE(simhost::WritePart(path_).error, "");
+  ASSERT_EQ(simhost::ReadPart(path_).error, "");
+  EXPECT_EQ(RecordOf(At(index)), before);
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail
