@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build needs and that are not there yet.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev zlib1g-dev)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev zlib1g-dev locales)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -9,6 +9,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset debug
 cmake --build --preset debug
+
+# A locale that writes numbers with a decimal comma, for the test that conversions ignore it.
+mkdir -p build/debug/locales
+if localedef -i de_DE -f UTF-8 build/debug/locales/de_DE.UTF-8 >/dev/null 2>&1; then
+  export LOCPATH=$PWD/build/debug/locales
+fi
+
 ctest --preset debug --parallel "$(nproc)" "$@"
 
 for program in build/debug/tests/*_tests; do
