@@ -52,6 +52,7 @@ class RunScope {
     run.msg.id = kOmListMsg;
     run.msg.context = &run.context;
     run.msg.list = &run.list;
+    run.msg.second_counter = 1;  // So that the message travels on.
     Current().runs.push_back(&run);
   }
   ~RunScope() { Current().runs.pop_back(); }
