@@ -7,6 +7,7 @@
 #include "host/net_run_scope.h"
 #include "store/system_fields.h"
 #include "util/catch_all.h"
+#include "util/scope_guard.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -119,13 +120,16 @@ int CopyResult(YrObjHandle& destination) {
   return kInvalidIndex;
 }
 
+struct GuardExitCopyEnd {
+  void operator()() const { YrOmNetCopyEnd(); }
+};
+
 int CopyInside(int index, YrOmMethodFn method, YrOmPostFn post) {
   return CatchAll(-1, [&] {
     const YrNetRunFlag copying(YrNetOpState::copy_in_progress);
-    YrOmNetCopyBegin("", "");
-    const int result = RunNetCopy(index, method, post);
-    YrOmNetCopyEnd();
-    return result;
+    const YrScopeGuard<GuardExitCopyEnd> session([] { YrOmNetCopyBegin("", ""); },
+                                                 GuardExitCopyEnd());
+    return RunNetCopy(index, method, post);
   });
 }
 

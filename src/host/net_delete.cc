@@ -113,8 +113,8 @@ int LowerCount(int index, int state, bool only_global) {
   YrObjEntity* entity = nullptr;
   if (!GetEntityObj(index, &entity) || !entity->GetData()) return 0;
   YrEntityData& data = *entity->GetData();
-  if (only_global && !(data.ReadFlags() & kGlobalReferable)) return 0;
   const bool kept_out = YrNetOpState::KeptOut().count(index) != 0;
+  if (only_global && !kept_out && !(data.ReadFlags() & kGlobalReferable)) return 0;
   std::uint32_t count = 0;
   if (!SurvivingCount(std::abs(state), SignedCount(data), kept_out, count)) return 0;
   if (entity->ObjTouch() != 0 || data.WriteRefCount(count) != 0) return -1;

@@ -68,6 +68,18 @@ TEST_F(NetCopy, AnswersFailureForACopyThatTheHostDidNotMake) {
   ExpectNoRunLeftBehind();
 }
 
+TEST_F(NetCopy, NeverWritesTheListFlagThroughARecordThatTheHostLeftUnset) {
+  YrOmNetContext context;
+  context.states[owner_] = -1;  // The source has been met.
+  YrObjMsg msg;
+  msg.context = &context;
+  YrObjHandle unresolved{shared_};
+  simhost::FailCall(Call::kFillRecord);
+  EXPECT_EQ(EntityCopyMethod(&unresolved, &msg), 0);
+  EXPECT_EQ(unresolved.record, nullptr);
+  EXPECT_EQ(context.states[shared_], 1);
+}
+
 TEST_F(NetCopy, CopiesACycleOfOwnershipOnce) {
   const int a = Node(), b = Node();
   ASSERT_EQ(Link(a, kLink, b) | Link(b, kLink, a), 0);
