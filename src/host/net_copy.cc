@@ -13,17 +13,8 @@ namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 constexpr int kCopied = -1;  // A state of the host's context: the object goes into the copy.
-constexpr std::uint32_t kOwned = 0xFFFFFFFF;
 constexpr std::uint32_t kCrossQuoteField = 8;
 constexpr std::uint32_t kLocalQuoteField = 9;
-
-bool IsFree(std::uint32_t count) { return count == 0 || count == kOwned; }
-
-// The entity that the handle names, or null for anything else.
-YrObjEntity* EntityOf(YrObjHandle* handle) {
-  YrObjEntity* entity = nullptr;
-  return GetEntityObjByHandle(handle, &entity) && entity->GetData() ? entity : nullptr;
-}
 
 void CollectQuotes(const YrObjEntity& entity, YrOmNetContext& context) {
   CollectQuoteRefs(entity, context.cross_quotes, context.local_quotes);
@@ -48,7 +39,7 @@ int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) 
   int& state = context.states[object->index];
   if (!entity) return ListObject(object, msg, state);
   CollectQuotes(*entity, context);
-  if (!is_source && !IsFree(entity->GetData()->ReadRefCount())) {
+  if (!is_source && !IsFreeCount(entity->GetData()->ReadRefCount())) {
     state = 1;
     SetListFlag(object, 0);
     return 0;

@@ -16,22 +16,8 @@ namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 constexpr int kDeleted = -1;  // A state of the host's context: the object goes into the list.
-constexpr std::uint32_t kOwned = 0xFFFFFFFF;
 constexpr char kSharedGroupCaption[] = "task heads is not equal";
 constexpr unsigned int kWarningBox = 48;  // Exclamation icon, OK button.
-
-bool IsFree(std::uint32_t count) { return count == 0 || count == kOwned; }
-
-YrObjEntity* EntityOf(YrObjHandle* handle) {
-  YrObjEntity* entity = nullptr;
-  return GetEntityObjByHandle(handle, &entity) && entity->GetData() ? entity : nullptr;
-}
-
-bool IsBeingWritten(YrEntityData& data) {
-  if (!data.GetMutex().try_lock()) return true;
-  data.GetMutex().unlock();
-  return false;
-}
 
 std::int32_t SignedCount(const YrEntityData& data) {
   return static_cast<std::int32_t>(data.ReadRefCount());
@@ -79,7 +65,7 @@ int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context
   if (KeepOutIfWritten(object, *entity, state)) return 0;
   // Listed already, as free: reached again through a cycle.
   if (seen && state < 0) return 0;
-  if (!seen && IsFree(entity->GetData()->ReadRefCount())) {
+  if (!seen && IsFreeCount(entity->GetData()->ReadRefCount())) {
     state = kDeleted;
     return List(object, msg, entity, context);
   }
@@ -186,7 +172,7 @@ int DeleteEntity(int index) {
     if (data.WriteRefCount(0) != 0) return -1;
     count = data.ReadRefCount();
   }
-  if (!IsFree(count)) return -1;
+  if (!IsFreeCount(count)) return -1;
   const int result = RunNetDelete(index, EntityDeleteMethod, EntityDeletePost);
   if (result != 0 && resets) PutBackReset(index);
   return result;

@@ -1,10 +1,12 @@
 // What every net copy and net delete of the library holds for its length: its in-progress flag,
 // the library's method for the list message in place of the host's, and a run state of its own.
 // Each is given back when the run ends, whichever way, so a run nested in another (a post action
-// may start one) leaves the outer run's flag, method and state as it found them.
+// may start one) leaves the outer run's flag, method and state as it found them. Also the tests
+// that the methods of both runs make of what they reach.
 
 #pragma once
 
+#include "host/index_bridge.h"
 #include "host/net_op_state.h"
 #include "host/orra/messages.h"
 #include "host/orra/net_run.h"
@@ -48,6 +50,22 @@ class YrRunStateScope {
  private:
   YrNetOpState::RunState outer_;
 };
+
+// Referenced by no field, or owned by one (the count is 0xFFFFFFFF).
+inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
+
+// The entity that the handle names, with its block; null for anything else.
+inline YrObjEntity* EntityOf(YrObjHandle* handle) {
+  YrObjEntity* entity = nullptr;
+  return GetEntityObjByHandle(handle, &entity) && entity->GetData() ? entity : nullptr;
+}
+
+// Whether a locked write of the entity is under way; its block must then stay.
+inline bool IsBeingWritten(YrEntityData& data) {
+  if (!data.GetMutex().try_lock()) return true;
+  data.GetMutex().unlock();
+  return false;
+}
 
 // The context of the host's message; null when the host sent none.
 inline YrOmNetContext* ContextOf(YrObjMsg* msg) { return msg ? msg->context : nullptr; }
