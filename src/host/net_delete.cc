@@ -153,8 +153,7 @@ int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
 // A failed delete leaves the entity with the one reference that it had before the reset.
 void PutBackReset(int index) {
   YrObjEntity* entity = nullptr;
-  if (GetEntityObj(index, &entity) && entity->GetData() &&
-      entity->GetData()->ReadRefCount() == 0) {
+  if (GetEntityObj(index, &entity) && entity->GetData() && entity->GetData()->ReadRefCount() == 0) {
     entity->GetData()->WriteRefCount(1);
   }
 }
@@ -166,8 +165,8 @@ int DeleteEntity(int index) {
   YrEntityData& data = *entity->GetData();
   if (IsBeingWritten(data)) return -1;
   std::uint32_t count = data.ReadRefCount();
-  const bool resets = count == 1 && (data.ReadFlags() & (kAutoReferable | kGlobalReferable |
-                                                         kReferable));
+  const bool resets =
+      count == 1 && (data.ReadFlags() & (kAutoReferable | kGlobalReferable | kReferable));
   if (resets) {
     if (data.WriteRefCount(0) != 0) return -1;
     count = data.ReadRefCount();

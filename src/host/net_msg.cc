@@ -61,8 +61,8 @@ int PropagateEntityMsg(YrObj& object, YrObjMsg& msg) {
   if (!data) return -1;
   const bool filtered = IsFilteredOut(object, msg);
   for (YrIndexPart part : kAllIndexParts) {
-    const bool internal = part == YrIndexPart::kInternalHandles ||
-                          part == YrIndexPart::kInternalHandleGroups;
+    const bool internal =
+        part == YrIndexPart::kInternalHandles || part == YrIndexPart::kInternalHandleGroups;
     if (part == YrIndexPart::kObjectGroups || (internal && filtered)) continue;
     if (SendPart(*data, part, msg, SendNetMsgOnce) != 0) return -1;
   }

@@ -26,11 +26,12 @@ int CollectGroupIds(YrObjData& data, YrIndexPart part, Slots& slots) {
   int result = 0;
   if (part == YrIndexPart::kGeomGroups) {
     YrGeomGroupMap& map = data.GetGeomGroupMap();
-    result = InPart(data, [&] { return map.CollectIds(keys, ids); }, [&map] { map.ForgetCopy(); });
+    result = InPart(
+        data, [&] { return map.CollectIds(keys, ids); }, [&map] { map.ForgetCopy(); });
   } else if (auto* root = dynamic_cast<YrRootData*>(&data)) {
     YrObjectGroupMap& map = root->GetObjectGroupMap();
-    result = InPart(data, [&] { return map.CollectIds(keys, types, ids); },
-                    [&map] { map.ForgetCopy(); });
+    result = InPart(
+        data, [&] { return map.CollectIds(keys, types, ids); }, [&map] { map.ForgetCopy(); });
   }
   // A group id is stored unsigned; the host takes it as an index.
   for (YrID* id : ids) slots.push_back(reinterpret_cast<std::int32_t*>(id));
@@ -41,12 +42,14 @@ int CollectHandles(YrObjData& data, bool external, bool groups, Slots& slots) {
   YrFieldStore& store = data.SelectStore(external);
   std::vector<std::uint32_t> ids;
   if (!groups) {
-    return InPart(data, [&] { return store.CollectHandleValues(ids, slots); },
-                  [&store] { store.ForgetValuesCopy(); });
+    return InPart(
+        data, [&] { return store.CollectHandleValues(ids, slots); },
+        [&store] { store.ForgetValuesCopy(); });
   }
   std::vector<std::vector<std::int32_t>*> containers;
-  const int result = InPart(data, [&] { return store.CollectHandleGroups(ids, containers); },
-                            [&store] { store.ForgetHandleGroupCopies(); });
+  const int result = InPart(
+      data, [&] { return store.CollectHandleGroups(ids, containers); },
+      [&store] { store.ForgetHandleGroupCopies(); });
   for (std::vector<std::int32_t>* indices : containers) {
     for (std::int32_t& index : *indices) slots.push_back(&index);
   }

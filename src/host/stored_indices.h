@@ -22,9 +22,9 @@ enum class YrIndexPart {
 };
 
 inline constexpr YrIndexPart kAllIndexParts[] = {
-    YrIndexPart::kGeomGroups,           YrIndexPart::kObjectGroups,
-    YrIndexPart::kExternalHandles,      YrIndexPart::kExternalHandleGroups,
-    YrIndexPart::kInternalHandles,      YrIndexPart::kInternalHandleGroups,
+    YrIndexPart::kGeomGroups,      YrIndexPart::kObjectGroups,
+    YrIndexPart::kExternalHandles, YrIndexPart::kExternalHandleGroups,
+    YrIndexPart::kInternalHandles, YrIndexPart::kInternalHandleGroups,
 };
 
 // Appends a copy of the part's indices, by ascending key and in element order (a group id as a

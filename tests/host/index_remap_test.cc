@@ -10,7 +10,7 @@ class IndexRemap : public NetRunTest {
   static std::vector<int> LinksOf(const YrDbBaseObj* object) {
     const std::vector<std::int32_t>* links = nullptr;
     dynamic_cast<const YrObjEntity&>(*object).GetData()->SelectStore(true).ReadHandleGroup(kLinks,
-                                                                                          links);
+                                                                                           links);
     return links ? std::vector<int>(links->begin(), links->end()) : std::vector<int>{};
   }
 };

@@ -82,6 +82,21 @@ TEST_F(NetDelete, KeepsTheWriterWhoseWriteLetsGoOfAnEntityThatHeldItsOnlyReferen
   ExpectNoRunLeftBehind();
 }
 
+TEST_F(NetDelete, KeepsAnEntityThatIsBeingWrittenOutOfATaskDeleteAndRefusesToStartAtOne) {
+  YrObjTask* task = StoredTask();
+  const int written = Holder(), task_index = task->GetIdx();
+  ASSERT_EQ(task->GetData()->AddObject(written), 0);
+  SetCount(written, 1);
+  YrTryMutex& lock = EntityAt(written)->GetData()->GetMutex();
+  ASSERT_TRUE(lock.try_lock());
+  EXPECT_EQ(NetDeleteEntity(written), -1);
+  EXPECT_EQ(NetDeleteTask(task_index), 0);
+  lock.unlock();
+  EXPECT_TRUE(IsGone(task_index));
+  EXPECT_EQ(CountOf(written), "0") << "its one reference went with the task's group";
+  ExpectNoRunLeftBehind();
+}
+
 TEST_F(NetDelete, ReportsAFailedResetOfTheCountAndPutsBackTheResetOfAFailedDelete) {
   YrObjEntity* unstarted = FreeEntity(kHolder);
   unstarted->GetData()->WriteRefCount(1);

@@ -97,8 +97,8 @@ TEST_F(NetMsg, HoldsBackOnlyTheInternalHandlesOfAFilteredType) {
 TEST_F(NetMsg, LetsTheRootLeaveOutWhatItsMessagesSay) {
   YrObjRoot* root = StoredRoot();
   YrObjTask* task = StoredTask();
-  for (YrRootData* data : {static_cast<YrRootData*>(root->GetData()),
-                           static_cast<YrRootData*>(task->GetData())}) {
+  for (YrRootData* data :
+       {static_cast<YrRootData*>(root->GetData()), static_cast<YrRootData*>(task->GetData())}) {
     data->GetObjectGroupMap().Load({{TypeKey(1, 10), static_cast<YrID>(EmptyGroup())}});
     data->SelectStore(true).AddField<YrHandle>(1, simhost::AddHostObject());
   }

@@ -137,12 +137,12 @@ enum class Call {
   kCommandRegister,  // YrCmdFuncRegister: non-zero, no command.
   kCommandPost,      // YrCmdPost: non-zero, nothing posted.
   kSetRoot,          // YrDbRootPart::SetRootCAEIdx: non-zero, the root kept.
-  kNetDelete,     // YrOmNetDelIdx and YrOmNetDelIdxEx: non-zero, nothing walked or deleted.
-  kNetCopy,       // YrOmNetCopy: non-zero, nothing walked or copied.
-  kNetCopyBegin,  // YrOmNetCopyBegin: non-zero.
-  kNetCopyEnd,    // YrOmNetCopyEnd: non-zero.
-  kAddToList,     // YrOmAddToList: non-zero, nothing listed.
-  kNetMessage,    // YrOmMsgFn::YrNetMsgIdx: non-zero, nothing passed on.
+  kNetDelete,        // YrOmNetDelIdx and YrOmNetDelIdxEx: non-zero, nothing walked or deleted.
+  kNetCopy,          // YrOmNetCopy: non-zero, nothing walked or copied.
+  kNetCopyBegin,     // YrOmNetCopyBegin: non-zero.
+  kNetCopyEnd,       // YrOmNetCopyEnd: non-zero.
+  kAddToList,        // YrOmAddToList: non-zero, nothing listed.
+  kNetMessage,       // YrOmMsgFn::YrNetMsgIdx: non-zero, nothing passed on.
 };
 
 // Makes the nth such call from now on fail, once.
