@@ -1,14 +1,257 @@
-// The host's net operations. So far only the delete of one object.
+// The host's net runs and net messages. A run sends the list message (4) to its source; each
+// object that it reaches is asked through the method of its class whether it goes into the list,
+// and a block passes the message on through its OnNetMsg, a listed group to its members. Then the
+// post action runs once, and the run copies or deletes what is listed.
+//
+// A copy is made whole or not at all: every copy is made and numbered before any is filled, each
+// is filled through its source's CopyTo, then told the index map; on a refusal every copy goes
+// again. Indices are never reused.
 
 #include "host/orra/net_run.h"
+
+#include <algorithm>
+#include <utility>
 
 #include "simhost/control.h"
 #include "state.h"
 
 using namespace simhost;
 
-int YrOmNetDelIdx(int index) {
-  if (Fails(Call::kNetDelete) || !Find(index)) return -1;
-  DeleteObject(index);
+namespace {
+
+constexpr std::uint32_t kIdxMapMsg = 6;  // Any id: the blocks do not look at it.
+
+Session& Current() { return TheHost().session; }
+
+Run* RunOf(const YrObjMsg* msg) {
+  for (Run* run : Current().runs) {
+    if (&run->msg == msg) return run;
+  }
+  return nullptr;
+}
+
+// Holds one level of net-message depth for its scope.
+class DepthGuard {
+ public:
+  DepthGuard() { ++Current().message_depth; }
+  ~DepthGuard() { --Current().message_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+  bool TooDeep() const {
+    if (Current().message_depth <= kMaxMessageDepth) return false;
+    Current().went_too_deep = true;
+    return true;
+  }
+};
+
+// Makes a run the innermost for its scope.
+class RunScope {
+ public:
+  explicit RunScope(Run& run) {
+    run.msg.id = kOmListMsg;
+    run.msg.context = &run.context;
+    run.msg.list = &run.list;
+    run.msg.second_counter = 1;  // So that the message travels on.
+    Current().runs.push_back(&run);
+  }
+  ~RunScope() { Current().runs.pop_back(); }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+};
+
+bool IsListed(const Run& run, int index) {
+  const std::vector<int>& listed = run.list.indices;
+  return std::find(listed.begin(), listed.end(), index) != listed.end();
+}
+
+int PassToMembers(Run& run, int group, YrObjMsg* msg) {
+  const Object* head = Find(group);
+  if (!head || !IsListed(run, group) || !run.passed_groups.insert(group).second) return 0;
+  const std::vector<int> members = head->members;  // A member's answer may change them.
+  for (int member : members) {
+    if (YrOmMsgFn::YrNetMsgIdx(member, msg) != 0) return -1;
+  }
   return 0;
+}
+
+// The list message at one object of the run.
+int Reach(Run& run, int index, Object& object, YrObjMsg* msg) {
+  if (object.host_class == kPlainClass) return YrOmAddToList(&run.list, index);
+  YrOmMethodFn method = nullptr;
+  YrOmMsgFn::GetMethodFn(kOmBlockClass, kOmListMsg, &method);
+  YrObjHandle handle{index, &object.record};
+  if (!method || method(&handle, msg) != 0) return -1;
+  if (object.host_class == kGroupClass) return PassToMembers(run, index, msg);
+  YrDbBaseObj* impl = Find(index) ? Find(index)->impl : nullptr;
+  return impl && impl->OnNetMsg(msg) == -1 ? -1 : 0;
+}
+
+// Any other net message. A block answers through OnNetMsg (1, travelled far enough, is no
+// failure); a group passes it to its members.
+int Pass(int index, const Object& object, YrObjMsg* msg) {
+  if (object.host_class == kOmBlockClass) {
+    return object.impl && object.impl->OnNetMsg(msg) == -1 ? -1 : 0;
+  }
+  if (object.host_class != kGroupClass) return 0;
+  const std::vector<int> members = object.members;
+  for (int member : members) {
+    if (member != index && YrOmMsgFn::YrNetMsgIdx(member, msg) != 0) return -1;
+  }
+  return 0;
+}
+
+// The walk and the post action; 0 when both went through.
+int WalkAndPost(Run& run, int source, YrOmPostFn post) {
+  if (!Find(source) || YrOmMsgFn::YrNetMsgIdx(source, &run.msg) != 0) return -1;
+  return post && post(&run.msg) != 0 ? -1 : 0;
+}
+
+// ---- Copying what a run has listed
+
+Object BlankCopyOf(const Object& source) {
+  Object copy;
+  copy.host_class = source.host_class;
+  copy.name = source.name;
+  copy.inactive = source.inactive;
+  copy.family = source.family;
+  copy.class_key = source.class_key;
+  copy.members = source.members;
+  return copy;
+}
+
+// Files a copy of each listed object under a new index, blocks with an empty implementation of
+// their factory. False when one cannot be made; those made so far stay in `run.copies`.
+bool MakeCopies(Run& run) {
+  for (int old_index : run.list.indices) {
+    const Object* source = Find(old_index);
+    if (!source || !CanAddObject()) return false;
+    Object copy = BlankCopyOf(*source);
+    if (source->host_class == kOmBlockClass) {
+      YrDbBaseFac* factory = FactoryOf(*source);
+      copy.impl = factory ? factory->Create() : nullptr;
+      if (!copy.impl) return false;
+    }
+    YrDbBaseObj* impl = copy.impl;
+    const int new_index = AddObject(std::move(copy));
+    if (impl) YrDbBaseObjAccess::SetIndex(impl, new_index);
+    run.copies[old_index] = new_index;
+  }
+  return true;
+}
+
+bool FillCopies(const Run& run) {
+  for (const auto& [old_index, new_index] : run.copies) {
+    const Object* source = Find(old_index);
+    const Object* copy = Find(new_index);
+    if (!source || !copy) return false;
+    if (copy->impl && (!source->impl || source->impl->CopyTo(copy->impl) != 0)) return false;
+  }
+  return true;
+}
+
+// The host maps a group's members itself, and tells each block of the copy the map.
+bool RemapCopies(const Run& run) {
+  const auto* saved = std::exchange(Current().index_map, &run.copies);
+  bool remapped = true;
+  for (const auto& [old_index, new_index] : run.copies) {
+    Object* copy = Find(new_index);
+    if (!copy) continue;
+    for (int& member : copy->members) YrOmMsgFn::YrOmIdxMap(&member);
+    YrObjMsg map_msg;
+    map_msg.id = kIdxMapMsg;
+    if (copy->impl && copy->impl->OnIdxMap(&map_msg) != 0) remapped = false;
+    if (!remapped) break;
+  }
+  Current().index_map = saved;
+  return remapped;
+}
+
+void DropCopies(const Run& run) {
+  for (const auto& [old_index, new_index] : run.copies) DeleteObject(new_index);
+}
+
+int CopyListed(Run& run) {
+  if (MakeCopies(run) && FillCopies(run) && RemapCopies(run)) return 0;
+  DropCopies(run);
+  return -1;
+}
+
+int DeleteRun(int index, YrOmPostFn post) {
+  if (Fails(Call::kNetDelete) || !Find(index)) return -1;
+  Run run;
+  const RunScope scope(run);
+  if (WalkAndPost(run, index, post) != 0) return -1;
+  for (int listed : run.list.indices) DeleteObject(listed);
+  return 0;
+}
+
+}  // namespace
+
+namespace simhost {
+
+int HostListMethod(YrObjHandle* object, YrObjMsg* msg) {
+  return object && msg ? YrOmAddToList(msg->list, object->index) : -1;
+}
+
+bool WentTooDeep() { return TheHost().session.went_too_deep; }
+
+int SendIdxMap(int index, const std::map<int, int>& map) {
+  Object* block = Find(index, kOmBlockClass);
+  if (!block || !block->impl) return -1;
+  const auto* saved = std::exchange(Current().index_map, &map);
+  YrObjMsg msg;
+  msg.id = kIdxMapMsg;
+  const int result = block->impl->OnIdxMap(&msg);
+  Current().index_map = saved;
+  return result;
+}
+
+void SetIdxMapHook(std::function<void()> hook) { Current().index_map_hook = std::move(hook); }
+
+}  // namespace simhost
+
+int YrOmNetCopyBegin(const char*, const char*) { return Fails(Call::kNetCopyBegin) ? -1 : 0; }
+
+int YrOmNetCopyEnd() { return Fails(Call::kNetCopyEnd) ? -1 : 0; }
+
+int YrOmNetCopy(int, YrObjHandle* source, YrObjHandle* copy, YrOmPostFn post) {
+  if (Fails(Call::kNetCopy) || !source || !copy) return -1;
+  Run run;
+  const RunScope scope(run);
+  if (WalkAndPost(run, source->index, post) != 0 || CopyListed(run) != 0) return -1;
+  const auto made = run.copies.find(source->index);
+  *copy = YrObjHandle{made == run.copies.end() ? -1 : made->second};
+  if (Object* object = Find(copy->index)) copy->record = &object->record;
+  return 0;
+}
+
+int YrOmNetDelIdx(int index) { return DeleteRun(index, nullptr); }
+
+int YrOmNetDelIdxEx(int index, YrOmPostFn post) { return DeleteRun(index, post); }
+
+int YrOmAddToList(YrOmList* list, int index) {
+  if (Fails(Call::kAddToList) || !list || !Find(index)) return -1;
+  if (std::find(list->indices.begin(), list->indices.end(), index) == list->indices.end()) {
+    list->indices.push_back(index);
+  }
+  return 0;
+}
+
+int YrOmMsgFn::YrNetMsgIdx(int index, YrObjMsg* msg) {
+  if (Fails(Call::kNetMessage) || !msg) return -1;
+  const DepthGuard depth;
+  if (depth.TooDeep()) return -1;
+  Object* object = Find(index);
+  if (!object) return 0;  // Nothing there to pass it to.
+  Run* run = msg->id == kOmListMsg ? RunOf(msg) : nullptr;
+  return run ? Reach(*run, index, *object, msg) : Pass(index, *object, msg);
+}
+
+void YrOmMsgFn::YrOmIdxMap(int* index) {
+  if (Current().index_map_hook) Current().index_map_hook();
+  const std::map<int, int>* map = Current().index_map;
+  if (!map || !index) return;
+  const auto found = map->find(*index);
+  if (found != map->end()) *index = found->second;
 }

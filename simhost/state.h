@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,7 +14,13 @@
 
 #include "host/orra/application.h"
 #include "host/orra/blocks.h"
+#include "host/orra/net_run.h"
 #include "simhost/control.h"
+
+// The list of a net run: the indices that the methods have listed, in order, each once.
+struct YrOmList {
+  std::vector<int> indices;
+};
 
 struct YrDbBaseObjAccess {
   static void SetIndex(YrDbBaseObj* object, int index) { object->index_ = index; }
@@ -69,6 +76,16 @@ struct LoggedFactory {
   YrDbBaseFacRelease release;
 };
 
+// One net copy or net delete, from the walk to the copies' remap. Runs nest: a post action may
+// start another, which keeps its own context, list and map.
+struct Run {
+  YrOmNetContext context;
+  YrOmList list;
+  YrObjMsg msg;
+  std::set<int> passed_groups;  // The listed groups that have passed the message to their members.
+  std::map<int, int> copies;    // Old index to new, once the copies are made.
+};
+
 struct Fault {
   int calls = 0;
   std::set<int> failing_calls;
@@ -85,8 +102,16 @@ struct Session {
   std::vector<std::string> alerts;
   std::vector<ShownBox> boxes;
   std::vector<std::string> posted_commands;
-  std::map<std::pair<int, std::uint32_t>, YrOmMethodFn> methods;
+  std::map<std::pair<int, std::uint32_t>, YrOmMethodFn> methods = {
+      {{kOmBlockClass, kOmListMsg}, &HostListMethod}};
   std::map<Call, Fault> faults;
+
+  // Net runs, the innermost last, and the depth of the net messages under way.
+  std::vector<Run*> runs;
+  int message_depth = 0;
+  bool went_too_deep = false;
+  const std::map<int, int>* index_map = nullptr;  // What YrOmIdxMap rewrites with, if anything.
+  std::function<void()> index_map_hook;
 };
 
 struct Host {

@@ -5,6 +5,7 @@
 #include "access/error_report.h"
 #include "access/open_guard.h"
 #include "host/net_delete.h"
+#include "host/net_run_scope.h"
 #include "host/orra/net_run.h"
 #include "store/system_fields.h"
 #include "store/type_key.h"
@@ -37,14 +38,6 @@ std::optional<std::uint32_t> RaisedCount(std::uint32_t count, std::uint32_t flag
 }
 
 bool IsLastReference(std::uint32_t count) { return count == 0 || count == 1 || count == kOwned; }
-
-// The entity whose locked write is under way, perhaps the one whose field lets go of it, must not
-// be deleted under that write.
-bool IsBeingWritten(YrEntityData& data) {
-  if (!data.GetMutex().try_lock()) return true;
-  data.GetMutex().unlock();
-  return false;
-}
 
 YrReferStep RaiseCount(YrOpenedEntity& entity, YrTakenRefer* taken) {
   YrEntityData& data = *entity.object->GetData();

@@ -1,10 +1,231 @@
 #include "host/net_delete.h"
 
-#include "host/orra/net_run.h"
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/index_bridge.h"
+#include "host/net_copy.h"
+#include "host/net_run_scope.h"
+#include "host/orra/application.h"
+#include "store/system_fields.h"
+#include "util/catch_all.h"
 
 namespace TALVOR::KIVAN::DB::detail {
+namespace {
 
-// For now the host's delete of the one object; the net run over what it references comes later.
-int NetDeleteEntity(int index) { return YrOmNetDelIdx(index) == 0 ? 0 : -1; }
+constexpr int kDeleted = -1;  // A state of the host's context: the object goes into the list.
+constexpr char kSharedGroupCaption[] = "task heads is not equal";
+constexpr unsigned int kWarningBox = 48;  // Exclamation icon, OK button.
+
+std::int32_t SignedCount(const YrEntityData& data) {
+  return static_cast<std::int32_t>(data.ReadRefCount());
+}
+
+int List(YrObjHandle* object, YrObjMsg* msg, YrObjEntity* entity, YrOmNetContext& context) {
+  if (entity) CollectQuoteRefs(*entity, context.cross_quotes, context.local_quotes);
+  return YrNetOpState::AddToList(object, msg) == 0 ? 0 : -1;
+}
+
+// An entity whose own locked write is under way stays, whatever its count: deleting it would pull
+// its block from under that write. It counts the references that reach it, as a shared one does.
+bool KeepOutIfWritten(YrObjHandle* object, YrObjEntity& entity, int& state) {
+  auto& kept_out = YrNetOpState::KeptOut();
+  const auto kept = kept_out.find(object->index);
+  if (kept != kept_out.end()) {
+    state = ++kept->second;
+    return true;
+  }
+  if (!IsBeingWritten(*entity.GetData())) return false;
+  state = kept_out[object->index] = 1;
+  SetListFlag(object, 0);
+  return true;
+}
+
+// A referenced entity goes once the walk has reached it as often as it is referenced.
+int CountReference(YrObjHandle* object, YrObjMsg* msg, YrObjEntity& entity, int& state,
+                   YrOmNetContext& context) {
+  const bool first = state == 0;
+  state += 1;
+  if (first) SetListFlag(object, 0);
+  return state == SignedCount(*entity.GetData()) ? List(object, msg, &entity, context) : 0;
+}
+
+int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
+  const bool seen = context.states.count(object->index) != 0;
+  int& state = context.states[object->index];
+  YrObjEntity* entity = EntityOf(object);
+  if (!entity) {
+    if (seen) return 0;
+    if (IsEntityHandle(object)) return -1;
+    state = kDeleted;
+    return List(object, msg, nullptr, context);
+  }
+  if (KeepOutIfWritten(object, *entity, state)) return 0;
+  // Listed already, as free: reached again through a cycle.
+  if (seen && state < 0) return 0;
+  if (!seen && IsFreeCount(entity->GetData()->ReadRefCount())) {
+    state = kDeleted;
+    return List(object, msg, entity, context);
+  }
+  return CountReference(object, msg, *entity, state, context);
+}
+
+int TaskDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
+  const bool seen = context.states.count(object->index) != 0;
+  int& state = context.states[object->index];
+  YrObjEntity* entity = EntityOf(object);
+  const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
+  if (entity && KeepOutIfWritten(object, *entity, state)) return 0;
+  if (shared) return CountReference(object, msg, *entity, state, context);
+  if (seen) return 0;
+  state = kDeleted;
+  return List(object, msg, entity, context);
+}
+
+// The count that a surviving entity keeps: less the references that the deleted objects held, and
+// none at all for one that a write kept out of the list with no reference from elsewhere.
+bool SurvivingCount(int reached, std::int32_t count, bool kept_out, std::uint32_t& out) {
+  if (reached >= 1 && reached < count) {
+    out = static_cast<std::uint32_t>(count - reached);
+    return true;
+  }
+  out = 0;
+  return kept_out;
+}
+
+int LowerCount(int index, int state, bool only_global) {
+  YrObjEntity* entity = nullptr;
+  if (!GetEntityObj(index, &entity) || !entity->GetData()) return 0;
+  YrEntityData& data = *entity->GetData();
+  const bool kept_out = YrNetOpState::KeptOut().count(index) != 0;
+  if (only_global && !kept_out && !(data.ReadFlags() & kGlobalReferable)) return 0;
+  std::uint32_t count = 0;
+  if (!SurvivingCount(std::abs(state), SignedCount(data), kept_out, count)) return 0;
+  if (entity->ObjTouch() != 0 || data.WriteRefCount(count) != 0) return -1;
+  data.GetChangeState().ResetCopies();  // The host was told; the next change tells it again.
+  return 0;
+}
+
+// The states are copied first: a touch reaches the host.
+int LowerCounts(const YrOmNetContext& context, bool only_global) {
+  const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
+  for (const auto& [index, state] : states) {
+    if (LowerCount(index, state, only_global) != 0) return -1;
+  }
+  return 0;
+}
+
+int ActiveTaskIndex() {
+  YrObjRoot* root = nullptr;
+  int task = kInvalidIndex;
+  if (!OpenRootObj(YrDbRootPart::GetRootCAEIdx(), root)) return task;
+  static_cast<const YrRootData*>(root->GetData())->ReadActiveTask(task);
+  ReleaseObj(root);
+  return task;
+}
+
+// One box for each object group of the active task that the walk has reached: deleting it takes
+// the task's list of a type with it.
+void WarnOfSharedGroups(const YrOmNetContext& context) {
+  YrObjTask* task = nullptr;
+  const int task_index = ActiveTaskIndex();
+  if (!IsValidIndex(task_index) || !OpenTaskObj(task_index, task)) return;
+  std::vector<std::uint32_t> modules, types;
+  std::vector<YrID> groups;
+  task->GetData()->GetObjectGroupMap().ListGroups(modules, types, groups);
+  ReleaseObj(task);
+  for (YrID group : groups) {
+    const int id = static_cast<int>(group);
+    if (!context.states.count(id)) continue;
+    MessageBoxA(nullptr, std::to_string(id).c_str(), kSharedGroupCaption, kWarningBox);
+  }
+}
+
+template <typename Step>
+int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
+  YrOmNetContext* context = ContextOf(msg);
+  if (!object || !context) return -1;
+  return CatchAll(-1, [&] { return step(object, msg, *context); });
+}
+
+// A failed delete leaves the entity with the one reference that it had before the reset.
+void PutBackReset(int index) {
+  YrObjEntity* entity = nullptr;
+  if (GetEntityObj(index, &entity) && entity->GetData() && entity->GetData()->ReadRefCount() == 0) {
+    entity->GetData()->WriteRefCount(1);
+  }
+}
+
+int DeleteEntity(int index) {
+  const YrNetRunFlag deleting(YrNetOpState::delete_in_progress);
+  YrObjEntity* entity = nullptr;
+  if (!GetEntityObj(index, &entity) || !entity->GetData()) return -1;
+  YrEntityData& data = *entity->GetData();
+  if (IsBeingWritten(data)) return -1;
+  std::uint32_t count = data.ReadRefCount();
+  const bool resets =
+      count == 1 && (data.ReadFlags() & (kAutoReferable | kGlobalReferable | kReferable));
+  if (resets) {
+    if (data.WriteRefCount(0) != 0) return -1;
+    count = data.ReadRefCount();
+  }
+  if (!IsFreeCount(count)) return -1;
+  const int result = RunNetDelete(index, EntityDeleteMethod, EntityDeletePost);
+  if (result != 0 && resets) PutBackReset(index);
+  return result;
+}
+
+int DeleteTask(int index) {
+  const YrNetRunFlag deleting(YrNetOpState::delete_in_progress);
+  YrObjHandle handle{index};
+  YrObjTask* task = nullptr;
+  if (!GetTaskObjByHandle(&handle, &task) || !task->GetData()) return -1;
+  int quote = kInvalidIndex;
+  task->GetData()->SelectStore(false).AutoRead<int>(kTaskQuoteField, quote, kInvalidIndex);
+  // A valid quote index names the task quote, which is to be emptied first; that waits for the
+  // quote objects.
+  return RunNetDelete(index, TaskDeleteMethod, TaskDeletePost);
+}
+
+}  // namespace
+
+int NetDeleteEntity(int index) {
+  return CatchAll(-1, [index] { return DeleteEntity(index); });
+}
+
+int NetDeleteTask(int index) {
+  return CatchAll(-1, [index] { return DeleteTask(index); });
+}
+
+int RunNetDelete(int index, YrOmMethodFn method, YrOmPostFn post) {
+  const YrListMethodSwap method_swap(method);
+  const YrRunStateScope run_state;
+  return YrOmNetDelIdxEx(index, post) == 0 ? 0 : -1;
+}
+
+int EntityDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
+  return RunMethod(object, msg, EntityDeleteStep);
+}
+
+int TaskDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
+  return RunMethod(object, msg, TaskDeleteStep);
+}
+
+// Emptying the quotes of the deleted entities waits for the quote objects.
+int EntityDeletePost(YrObjMsg* msg) {
+  const YrOmNetContext* context = ContextOf(msg);
+  if (!context) return -1;
+  return CatchAll(-1, [context] {
+    WarnOfSharedGroups(*context);
+    return LowerCounts(*context, false);
+  });
+}
+
+int TaskDeletePost(YrObjMsg* msg) {
+  const YrOmNetContext* context = ContextOf(msg);
+  return context ? CatchAll(-1, [context] { return LowerCounts(*context, true); }) : -1;
+}
 
 }  // namespace TALVOR::KIVAN::DB::detail

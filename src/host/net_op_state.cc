@@ -1,18 +1,102 @@
 #include "host/net_op_state.h"
 
+#include "host/orra/net_run.h"
 #include "store/host_hooks.h"
 #include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+constexpr std::uint32_t kUnknownNew = 0xFFFFFFFF;
+
+std::uint32_t Key(int index) { return static_cast<std::uint32_t>(index); }
+
+}  // namespace
 
 bool IsNetOpInProgress() {
   return YrNetOpState::copy_in_progress || YrNetOpState::delete_in_progress;
 }
 
-YrNetOpState::IndexStates& YrNetOpState::AddedSet() {
-  struct Added : IndexStates {};
-  return YrProcessWide<Added>::Get();
+YrNetOpState::RunState& YrNetOpState::Run() { return YrProcessWide<RunState>::Get(); }
+
+YrNetOpState::IndexStates& YrNetOpState::AddedSet() { return Run().added; }
+
+YrNetOpState::IndexMap& YrNetOpState::GetIndexMap() { return Run().index_map; }
+
+std::unordered_map<int, int>& YrNetOpState::KeptOut() { return Run().kept_out; }
+
+YrNetOpState::RunState YrNetOpState::TakeRunState() { return std::exchange(Run(), RunState()); }
+
+void YrNetOpState::PutBackRunState(RunState&& state) { Run() = std::move(state); }
+
+bool YrNetOpState::IsFlagged(int index) {
+  const auto found = AddedSet().find(index);
+  return found != AddedSet().end() && found->second >= 1;
 }
+
+bool YrNetOpState::SetFlagged(int index) {
+  const auto found = AddedSet().find(index);
+  if (found == AddedSet().end()) return false;
+  found->second = 1;
+  return true;
+}
+
+int YrNetOpState::AddToList(YrObjHandle* handle, YrObjMsg* msg) {
+  AddedSet().emplace(handle->index, 0);
+  if (YrOmAddToList(msg->list, handle->index) != 0) return -1;
+  if (handle->record) handle->record->list_flag = 1;
+  return 0;
+}
+
+bool YrNetOpState::ReserveTempIdx(int old_index) {
+  IndexMap& map = GetIndexMap();
+  if (map.old_to_temp.count(Key(old_index))) return false;
+  while (map.temp_to_pair.count(map.next_temp)) ++map.next_temp;
+  map.temp_to_pair[map.next_temp] = {Key(old_index), kUnknownNew};
+  map.old_to_temp[Key(old_index)] = map.next_temp++;
+  return true;
+}
+
+bool YrNetOpState::MapIndex(int old_index, int new_index) {
+  IndexMap& map = GetIndexMap();
+  const auto temp = map.old_to_temp.find(Key(old_index));
+  if (temp == map.old_to_temp.end() || map.old_to_temp.count(Key(new_index))) return false;
+  map.temp_to_pair[temp->second] = {Key(old_index), Key(new_index)};
+  map.new_to_temp.emplace(Key(new_index), temp->second);
+  return true;
+}
+
+bool YrNetOpState::IsMappedNew(int index) { return GetIndexMap().new_to_temp.count(Key(index)); }
+
+bool YrNetOpState::FindNewIdx(int old_index, int& new_index) {
+  IndexMap& map = GetIndexMap();
+  const auto temp = map.old_to_temp.find(Key(old_index));
+  if (temp == map.old_to_temp.end()) return false;
+  new_index = static_cast<int>(map.temp_to_pair[temp->second].second);
+  return true;
+}
+
+void YrNetOpState::ListNewIdx(std::vector<int>& indices) {
+  for (const auto& entry : GetIndexMap().new_to_temp) {
+    indices.push_back(static_cast<int>(entry.first));
+  }
+}
+
+bool YrNetOpState::RecordRefDelta(int index, int delta) {
+  if (delta < 1) return false;
+  return GetIndexMap().ref_deltas.emplace(index, delta).second;
+}
+
+void YrNetOpState::ListRefDeltas(std::vector<int>& indices, std::vector<int>& deltas) {
+  indices.clear();
+  deltas.clear();
+  for (const auto& [index, delta] : GetIndexMap().ref_deltas) {
+    indices.push_back(index);
+    deltas.push_back(delta);
+  }
+}
+
+void YrNetOpState::ResetIndexMap() { GetIndexMap() = IndexMap(); }
 
 YrNetOpState::Propagation& YrNetOpState::VisitGuard() { return YrProcessWide<Propagation>::Get(); }
 

@@ -1,11 +1,14 @@
 // What the library knows of the host's running net operation: whether a copy or a delete runs,
-// which objects are in its list, and which objects the current net message has visited.
+// which objects are in its list, the old and new indices of a copy, and which objects the current
+// net message has visited.
 
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "host/orra/messages.h"
 
@@ -15,13 +18,56 @@ class YrNetOpState {
  public:
   using IndexStates = std::unordered_map<int, std::uint32_t>;
 
-  // Set by a net run for its own length.
+  // Set by a net run for its own length; a nested run puts back what it found.
   static inline bool copy_in_progress = false;
   static inline bool delete_in_progress = false;
 
-  // The objects that the library has put into the list of the running copy or delete.
+  // The objects that the library has put into the list of the running copy or delete: 0 once
+  // listed, 1 once the list message has passed through them.
   static IndexStates& AddedSet();
   static bool HasIdx(const IndexStates& map, int index) { return map.count(index) != 0; }
+  static bool IsFlagged(int index);
+  static bool SetFlagged(int index);  // False when the index is not listed.
+
+  // Enters the object in the added-to-list map and in the host's list, and sets its list flag.
+  static int AddToList(YrObjHandle* handle, YrObjMsg* msg);
+
+  // The entities that a delete keeps out of its list because their own write is under way, with
+  // the references that the deleted objects held to them.
+  static std::unordered_map<int, int>& KeptOut();
+
+  // ---- The index map of a copy: each object of the copy gets a temporary number when the post
+  // action reserves it, and its new index when the remap meets it.
+
+  struct IndexMap {
+    std::unordered_map<std::uint32_t, std::uint32_t> old_to_temp;
+    std::unordered_map<std::uint32_t, std::uint32_t> new_to_temp;
+    std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> temp_to_pair;
+    std::uint32_t next_temp = 0;
+    std::unordered_map<int, int> ref_deltas;  // Each 1 or more.
+  };
+  static IndexMap& GetIndexMap();
+  static bool HasIdx(const IndexMap& map, int index) {
+    return map.old_to_temp.count(static_cast<std::uint32_t>(index)) != 0;
+  }
+
+  static bool ReserveTempIdx(int old_index);
+  static bool MapIndex(int old_index, int new_index);
+  static bool IsMappedNew(int index);
+  static bool FindNewIdx(int old_index, int& new_index);  // -1 while the new one is unknown.
+  static void ListNewIdx(std::vector<int>& indices);
+  static bool RecordRefDelta(int index, int delta);
+  static void ListRefDeltas(std::vector<int>& indices, std::vector<int>& deltas);
+  static void ResetIndexMap();
+
+  // What one run holds: a nested run sets it aside and gives it back when it ends.
+  struct RunState {
+    IndexStates added;
+    IndexMap index_map;
+    std::unordered_map<int, int> kept_out;
+  };
+  static RunState TakeRunState();
+  static void PutBackRunState(RunState&& state);
 
   // The visit guard keeps a message from circling among objects that refer to each other. A message
   // that is not yet part of the current propagation joins it when it arrives at the index marked
@@ -39,6 +85,7 @@ class YrNetOpState {
     int last_index = -1;
   };
 
+  static RunState& Run();
   static Propagation& VisitGuard();
 };
 

@@ -61,10 +61,13 @@ class YrObj : public YrDbBaseObj {
   // applied; what was added until then stays.
   virtual int Upgrade() = 0;
 
-  // TODO: propagation and remapping. Until then these fail, so that the host cannot take a net run
-  // for done.
-  virtual int PropagateNetMsg(YrObjMsg*) { return -1; }
-  virtual int RemapIndices(YrObjMsg*) { return -1; }
+  // Passes a net message on to the objects whose indices the block stores (see "host/net_msg.h").
+  virtual int PropagateNetMsg(YrObjMsg* msg) = 0;
+
+  // Rewrites every index that the block stores through the host's index map, by part: geometry
+  // groups, object groups, then the handles of the external and the internal store. -1 when a part
+  // cannot be collected; the parts before it stay rewritten.
+  virtual int RemapIndices(YrObjMsg* msg);
 
   virtual int HandleAuxMsgA(YrObjMsg*) { return -1; }
   virtual int ExchangeName(YrObjMsg* msg);
@@ -116,6 +119,7 @@ extern template class YrObjWith<YrTaskData>;
 
 class YrObjEntity final : public YrObjWith<YrEntityData> {
  public:
+  int PropagateNetMsg(YrObjMsg* msg) override;
   // Takes module, type and version from the record, where an entity of the fallback class keeps
   // its real type.
   int Read(YrOmStream* stream) override;
@@ -126,12 +130,14 @@ class YrObjEntity final : public YrObjWith<YrEntityData> {
 
 class YrObjRoot final : public YrObjWith<YrRootData> {
  public:
+  int PropagateNetMsg(YrObjMsg* msg) override;
   // Posts the revision command after a record that reads whole, before the upgrade.
   int Read(YrOmStream* stream) override;
 };
 
 class YrObjTask final : public YrObjWith<YrTaskData> {
  public:
+  int PropagateNetMsg(YrObjMsg* msg) override;
   int Read(YrOmStream* stream) override;
 };
 

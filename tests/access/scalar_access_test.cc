@@ -131,18 +131,29 @@ class HandleWrite : public ScalarAccess {
 };
 
 TEST_F(HandleWrite, CountsByTheFlagsOfTheTargetAndReleasesByItsCountAlone) {
+  // The net delete refuses a count of 1 that no referable flag explains: the entity stays, and so
+  // does the handle that holds it.
   const struct Case {
     const char* what;
     std::uint32_t flags;
     const char* added[4];  // For the counts below.
+    const char* released[4];
   } cases[] = {
-      {"referable", kReferable, {"1", "2", "3", "refused"}},
-      {"globally referable", kGlobalReferable | kCopyable, {"1", "2", "3", "refused"}},
-      {"copyable only", kCopyable, {"owned", "refused", "refused", "refused"}},
-      {"none", kEnabled | kValid, {"refused", "refused", "refused", "refused"}},
+      {"referable", kReferable, {"1", "2", "3", "refused"}, {"deleted", "deleted", "1", "deleted"}},
+      {"globally referable",
+       kGlobalReferable | kCopyable,
+       {"1", "2", "3", "refused"},
+       {"deleted", "deleted", "1", "deleted"}},
+      {"copyable only",
+       kCopyable,
+       {"owned", "refused", "refused", "refused"},
+       {"deleted", "refused", "1", "deleted"}},
+      {"none",
+       kEnabled | kValid,
+       {"refused", "refused", "refused", "refused"},
+       {"deleted", "refused", "1", "deleted"}},
   };
   const std::uint32_t counts[] = {0, 1, 2, kOwned};
-  const char* released[] = {"deleted", "deleted", "1", "deleted"};
   for (const Case& c : cases) {
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(counts[i]));
@@ -157,8 +168,15 @@ TEST_F(HandleWrite, CountsByTheFlagsOfTheTargetAndReleasesByItsCountAlone) {
         EXPECT_THAT(Alerts(), ElementsAre(ListedError(added), HolderError(holder->GetIdx())));
       }
       const int let_go = Target(c.flags, counts[i])->GetIdx();
-      EXPECT_EQ(WriteLink(HolderOf(let_go), -1), 0);
-      EXPECT_EQ(CountOf(let_go), released[i]);
+      YrObjEntity* let_go_holder = HolderOf(let_go);
+      const bool released = WriteLink(let_go_holder, -1) == 0;
+      EXPECT_EQ(released ? CountOf(let_go) : "refused", c.released[i]);
+      if (!released) {
+        EXPECT_EQ(CountOf(let_go), "1");
+        EXPECT_EQ(LinkOf(let_go_holder), std::to_string(let_go));
+        EXPECT_THAT(Alerts(),
+                    ElementsAre(ListedError(let_go), HolderError(let_go_holder->GetIdx())));
+      }
     }
   }
   EXPECT_THAT(Alerts(), IsEmpty());

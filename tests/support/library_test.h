@@ -29,6 +29,7 @@ class LibraryTest : public ::testing::Test {
  protected:
   LibraryTest() { simhost::NewPart(); }
   ~LibraryTest() override {
+    EXPECT_FALSE(simhost::WentTooDeep()) << "a net message went round without end";
     simhost::Reset();
     DestroyProcessWideObjects();
   }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "host/orra/api.h"
 #include "host/orra/blocks.h"
+#include "host/orra/messages.h"
 
 namespace simhost {
 
@@ -90,6 +93,25 @@ ORRA_API int RunPostedCommands();  // Returns how many ran.
 
 ORRA_API std::vector<std::int64_t> LoggedClassKeys(std::int64_t family);  // Ascending.
 
+// ---- Net runs
+
+// The host's own method for message 4 of class 449, installed at Reset: it lists the object it is
+// called for. A net run that a plug-in drives puts the plug-in's method in its place.
+ORRA_API int HostListMethod(YrObjHandle* object, YrObjMsg* msg);
+
+// A net message goes through at most this many objects, one inside the other. A deeper one is
+// refused, and WentTooDeep() tells a test that a walk was endless.
+constexpr int kMaxMessageDepth = 200;
+ORRA_API bool WentTooDeep();
+
+// Sends the index-map message to a block, as the host does after a merge: while it runs,
+// YrOmIdxMap rewrites the indices that `map` names. The block's answer.
+ORRA_API int SendIdxMap(int index, const std::map<int, int>& map);
+
+// Runs `hook` inside every YrOmIdxMap from now on, before the index is rewritten; an empty hook
+// ends it. What the host might do there, such as keep a state for its undo.
+ORRA_API void SetIdxMapHook(std::function<void()> hook);
+
 // ---- Faults
 
 // A failing call answers as the host does when it cannot do the work, and changes nothing.
@@ -115,7 +137,12 @@ enum class Call {
   kCommandRegister,  // YrCmdFuncRegister: non-zero, no command.
   kCommandPost,      // YrCmdPost: non-zero, nothing posted.
   kSetRoot,          // YrDbRootPart::SetRootCAEIdx: non-zero, the root kept.
-  kNetDelete,  // YrOmNetDelIdx
+  kNetDelete,        // YrOmNetDelIdx and YrOmNetDelIdxEx: non-zero, nothing walked or deleted.
+  kNetCopy,          // YrOmNetCopy: non-zero, nothing walked or copied.
+  kNetCopyBegin,     // YrOmNetCopyBegin: non-zero.
+  kNetCopyEnd,       // YrOmNetCopyEnd: non-zero.
+  kAddToList,        // YrOmAddToList: non-zero, nothing listed.
+  kNetMessage,       // YrOmMsgFn::YrNetMsgIdx: non-zero, nothing passed on.
 };
 
 // Makes the nth such call from now on fail, once.

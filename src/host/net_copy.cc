@@ -1,0 +1,201 @@
+#include "host/net_copy.h"
+
+#include <utility>
+#include <vector>
+
+#include "host/index_bridge.h"
+#include "host/net_run_scope.h"
+#include "store/system_fields.h"
+#include "util/catch_all.h"
+#include "util/scope_guard.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+constexpr int kCopied = -1;  // A state of the host's context: the object goes into the copy.
+constexpr std::uint32_t kCrossQuoteField = 8;
+constexpr std::uint32_t kLocalQuoteField = 9;
+
+void CollectQuotes(const YrObjEntity& entity, YrOmNetContext& context) {
+  CollectQuoteRefs(entity, context.cross_quotes, context.local_quotes);
+}
+
+int ListObject(YrObjHandle* object, YrObjMsg* msg, int& state) {
+  state = kCopied;
+  return YrNetOpState::AddToList(object, msg) == 0 ? 0 : -1;
+}
+
+int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
+  const auto seen = context.states.find(object->index);
+  YrObjEntity* entity = EntityOf(object);
+  if (seen != context.states.end()) {
+    if (entity && seen->second >= 1) {
+      ++seen->second;
+      CollectQuotes(*entity, context);
+    }
+    return 0;
+  }
+  const bool is_source = context.states.empty();
+  int& state = context.states[object->index];
+  if (!entity) return ListObject(object, msg, state);
+  CollectQuotes(*entity, context);
+  if (!is_source && !IsFreeCount(entity->GetData()->ReadRefCount())) {
+    state = 1;
+    SetListFlag(object, 0);
+    return 0;
+  }
+  return ListObject(object, msg, state);
+}
+
+int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
+  const auto seen = context.states.find(object->index);
+  YrObjEntity* entity = EntityOf(object);
+  const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
+  if (seen != context.states.end()) {
+    if (!entity) return 0;
+    if (shared) ++seen->second;
+    CollectQuotes(*entity, context);
+    return 0;
+  }
+  int& state = context.states[object->index];
+  if (shared) {
+    state = 1;
+    SetListFlag(object, 0);
+    return 0;
+  }
+  if (entity) CollectQuotes(*entity, context);
+  return ListObject(object, msg, state);
+}
+
+// Reserves a temporary number for every object of the copy, and gives every shared entity the
+// references that the copies will hold. The states are copied first: a touch reaches the host.
+int ReserveAndRaise(YrOmNetContext& context) {
+  YrNetOpState::ResetIndexMap();
+  const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
+  for (const auto& [index, state] : states) {
+    if (state == kCopied) YrNetOpState::ReserveTempIdx(index);
+    YrObjEntity* entity = nullptr;
+    if (state < 1 || !GetEntityObj(index, &entity) || !entity->GetData()) continue;
+    if (entity->ObjTouch() != 0) return -1;
+    YrEntityData& data = *entity->GetData();
+    data.GetChangeState().Begin();
+    const std::uint32_t raised = data.ReadRefCount() + static_cast<std::uint32_t>(state);
+    if (data.WriteRefCount(raised) != 0) return -1;
+    data.GetChangeState().ResetCopies();  // The host was told; the next change tells it again.
+  }
+  return 0;
+}
+
+template <typename Step>
+int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
+  YrOmNetContext* context = ContextOf(msg);
+  if (!object || !context) return -1;
+  return CatchAll(-1, [&] { return step(object, msg, *context); });
+}
+
+int RunPost(YrObjMsg* msg) {
+  YrOmNetContext* context = ContextOf(msg);
+  return context ? CatchAll(-1, [&] { return ReserveAndRaise(*context); }) : -1;
+}
+
+// The result of a copy whose host run went through: the destination when it is a live block of
+// this library, else -1, which no caller takes for an index.
+int CopyResult(YrObjHandle& destination) {
+  if (!IsValidIndex(destination.index)) return kInvalidIndex;
+  if (IsCaeFamilyHandle(&destination) && destination.record && destination.record->live) {
+    return destination.index;
+  }
+  if (YrOmUpdHandle_Bin(&destination) == 0 && IsCaeFamilyHandle(&destination)) {
+    return destination.index;
+  }
+  return kInvalidIndex;
+}
+
+struct GuardExitCopyEnd {
+  void operator()() const { YrOmNetCopyEnd(); }
+};
+
+int CopyInside(int index, YrOmMethodFn method, YrOmPostFn post) {
+  return CatchAll(-1, [&] {
+    const YrNetRunFlag copying(YrNetOpState::copy_in_progress);
+    const YrScopeGuard<GuardExitCopyEnd> session([] { YrOmNetCopyBegin("", ""); },
+                                                 GuardExitCopyEnd());
+    return RunNetCopy(index, method, post);
+  });
+}
+
+}  // namespace
+
+int NetCopyEntity(int index) { return CopyInside(index, EntityCopyMethod, EntityCopyPost); }
+
+int NetCopyTask(int index) { return CopyInside(index, TaskCopyMethod, TaskCopyPost); }
+
+int RunNetCopy(int source, YrOmMethodFn method, YrOmPostFn post) {
+  YrObjectManager::SetActiveBin(1);
+  YrObjHandle from{source};
+  YrObjHandle destination;
+  {
+    const YrListMethodSwap method_swap(method);
+    const YrRunStateScope run_state;
+    if (YrOmNetCopy(0, &from, &destination, post) != 0) return kInvalidIndex;
+    if (IsEntityHandle(&destination)) {
+      FixCopiedEntity(&destination);
+    } else if (IsTaskHandle(&destination)) {
+      FixCopiedTask(&destination);
+    }
+  }
+  return CopyResult(destination);
+}
+
+int EntityCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
+  return RunMethod(object, msg, EntityCopyStep);
+}
+
+int TaskCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
+  return RunMethod(object, msg, TaskCopyStep);
+}
+
+// Local quotes whose entity goes along are to go along too; that waits for the quote objects.
+int EntityCopyPost(YrObjMsg* msg) { return RunPost(msg); }
+
+int TaskCopyPost(YrObjMsg* msg) { return RunPost(msg); }
+
+void FixCopiedEntity(YrObjHandle* copy) {
+  YrObjEntity* entity = EntityOf(copy);
+  if (!entity) return;
+  YrEntityData& data = *entity->GetData();
+  data.GetChangeState().Begin();
+  data.WriteRefCount(0);
+  data.GetChangeState().ResetCopies();
+  // The new local quotes' counts and their links to the new entities wait for the quote objects.
+}
+
+void FixCopiedTask(YrObjHandle* copy) {
+  YrObjTask* task = nullptr;
+  if (!GetTaskObjByHandle(copy, &task) || !task->GetData()) return;
+  YrTaskData& data = *task->GetData();
+  data.GetChangeState().Begin();
+  YrFieldStore& internal = data.SelectStore(false);
+  int quote = kInvalidIndex;
+  internal.AutoRead<int>(kTaskQuoteField, quote, kInvalidIndex);
+  if (quote != kInvalidIndex) internal.Write<int>(kTaskQuoteField, kInvalidIndex);
+  data.GetChangeState().ResetCopies();
+  // The copied entities' quote links (fields 8 and 9) wait for the quote objects.
+}
+
+void CollectQuoteRefs(const YrObjEntity& entity, std::unordered_set<int>& cross_quotes,
+                      std::unordered_set<int>& local_quotes) {
+  const YrFieldStore& internal = entity.GetData()->SelectStore(false);
+  int quote = kInvalidIndex;
+  if (internal.AutoRead<int>(kCrossQuoteField, quote, kInvalidIndex) == 0 &&
+      quote != kInvalidIndex) {
+    cross_quotes.insert(quote);
+  }
+  quote = kInvalidIndex;
+  if (internal.AutoRead<int>(kLocalQuoteField, quote, kInvalidIndex) == 0 &&
+      quote != kInvalidIndex) {
+    local_quotes.insert(quote);
+  }
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

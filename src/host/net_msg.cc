@@ -1,0 +1,105 @@
+#include "host/net_msg.h"
+
+#include <vector>
+
+#include "host/msg_ignore_set.h"
+#include "host/net_op_state.h"
+#include "host/orra/net_run.h"
+#include "host/stored_indices.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+constexpr std::uint32_t kRootSilentFirst = 114, kRootSilentLast = 117;
+constexpr std::uint32_t kRootNoGroupsMsgs[] = {25, 40};
+
+using Send = int (*)(int index, YrObjMsg& msg);
+
+int SendPart(YrObjData& data, YrIndexPart part, YrObjMsg& msg, Send send) {
+  std::vector<int> indices;
+  if (CopyStoredIndices(data, part, indices) != 0) return -1;
+  for (int index : indices) {
+    if (send(index, msg) != 0) return -1;
+  }
+  return 0;
+}
+
+int SendParts(YrObjData& data, YrObjMsg& msg, bool with_object_groups) {
+  for (YrIndexPart part : kAllIndexParts) {
+    if (part == YrIndexPart::kObjectGroups && !with_object_groups) continue;
+    if (SendPart(data, part, msg, SendNetMsg) != 0) return -1;
+  }
+  return 0;
+}
+
+bool IsFilteredOut(const YrObj& object, const YrObjMsg& msg) {
+  return YrMsgIgnoreSet::GetInstance().Contains(object.GetModule(), object.GetType(), 0, false,
+                                                msg.id);
+}
+
+bool IsRootSilent(std::uint32_t id) { return id >= kRootSilentFirst && id <= kRootSilentLast; }
+
+bool PassesRootGroups(std::uint32_t id) {
+  for (std::uint32_t excluded : kRootNoGroupsMsgs) {
+    if (id == excluded) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int SendNetMsg(int index, YrObjMsg& msg) { return YrOmMsgFn::YrNetMsgIdx(index, &msg) ? -1 : 0; }
+
+int SendNetMsgOnce(int index, YrObjMsg& msg) {
+  if (YrNetOpState::IsVisited(index, msg)) return 0;
+  YrNetOpState::MarkVisited(index, msg);
+  return SendNetMsg(index, msg);
+}
+
+int PropagateEntityMsg(YrObj& object, YrObjMsg& msg) {
+  YrObjData* data = object.GetData();
+  if (!data) return -1;
+  const bool filtered = IsFilteredOut(object, msg);
+  for (YrIndexPart part : kAllIndexParts) {
+    const bool internal =
+        part == YrIndexPart::kInternalHandles || part == YrIndexPart::kInternalHandleGroups;
+    if (part == YrIndexPart::kObjectGroups || (internal && filtered)) continue;
+    if (SendPart(*data, part, msg, SendNetMsgOnce) != 0) return -1;
+  }
+  return 0;
+}
+
+int PropagateListMsg(YrObj& object, YrObjMsg& msg) {
+  const int index = object.GetIdx();
+  if (!YrNetOpState::HasIdx(YrNetOpState::AddedSet(), index) || YrNetOpState::IsFlagged(index)) {
+    return 0;
+  }
+  YrNetOpState::SetFlagged(index);
+  return object.GetData() ? SendParts(*object.GetData(), msg, true) : -1;
+}
+
+int PropagateToAll(YrObj& object, YrObjMsg& msg, bool with_object_groups) {
+  return object.GetData() ? SendParts(*object.GetData(), msg, with_object_groups) : -1;
+}
+
+int YrObjEntity::PropagateNetMsg(YrObjMsg* msg) {
+  if (!msg) return -1;
+  return msg->id == kOmListMsg ? PropagateListMsg(*this, *msg) : PropagateEntityMsg(*this, *msg);
+}
+
+// The root and the tasks pass the list message on once, like an entity: a task reached twice in
+// one run would otherwise count its shared entities twice.
+int YrObjRoot::PropagateNetMsg(YrObjMsg* msg) {
+  if (!msg) return -1;
+  if (msg->id == kOmListMsg) return PropagateListMsg(*this, *msg);
+  if (IsRootSilent(msg->id)) return 0;
+  return PropagateToAll(*this, *msg, PassesRootGroups(msg->id));
+}
+
+int YrObjTask::PropagateNetMsg(YrObjMsg* msg) {
+  if (!msg) return -1;
+  if (msg->id == kOmListMsg) return PropagateListMsg(*this, *msg);
+  return PropagateToAll(*this, *msg, true);
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

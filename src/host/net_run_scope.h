@@ -1,0 +1,78 @@
+// What every net copy and net delete of the library holds for its length: its in-progress flag,
+// the library's method for the list message in place of the host's, and a run state of its own.
+// Each is given back when the run ends, whichever way, so a run nested in another (a post action
+// may start one) leaves the outer run's flag, method and state as it found them. Also the tests
+// that the methods of both runs make of what they reach.
+
+#pragma once
+
+#include "host/index_bridge.h"
+#include "host/net_op_state.h"
+#include "host/orra/messages.h"
+#include "host/orra/net_run.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+class YrNetRunFlag {
+ public:
+  explicit YrNetRunFlag(bool& flag) : flag_(flag), outer_(flag) { flag_ = true; }
+  ~YrNetRunFlag() { flag_ = outer_; }
+  YrNetRunFlag(const YrNetRunFlag&) = delete;
+  YrNetRunFlag& operator=(const YrNetRunFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool outer_;
+};
+
+class YrListMethodSwap {
+ public:
+  explicit YrListMethodSwap(YrOmMethodFn method) {
+    YrOmMsgFn::GetMethodFn(kOmBlockClass, kOmListMsg, &saved_);
+    YrOmMsgFn::SetMethodFn(kOmBlockClass, kOmListMsg, method);
+  }
+  ~YrListMethodSwap() { YrOmMsgFn::SetMethodFn(kOmBlockClass, kOmListMsg, saved_); }
+  YrListMethodSwap(const YrListMethodSwap&) = delete;
+  YrListMethodSwap& operator=(const YrListMethodSwap&) = delete;
+
+ private:
+  YrOmMethodFn saved_ = nullptr;
+};
+
+// The run starts with an empty added-to-list map and index map, and its own are dropped at its end.
+class YrRunStateScope {
+ public:
+  YrRunStateScope() : outer_(YrNetOpState::TakeRunState()) {}
+  ~YrRunStateScope() { YrNetOpState::PutBackRunState(std::move(outer_)); }
+  YrRunStateScope(const YrRunStateScope&) = delete;
+  YrRunStateScope& operator=(const YrRunStateScope&) = delete;
+
+ private:
+  YrNetOpState::RunState outer_;
+};
+
+// Referenced by no field, or owned by one (the count is 0xFFFFFFFF).
+inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
+
+// The entity that the handle names, with its block; null for anything else.
+inline YrObjEntity* EntityOf(YrObjHandle* handle) {
+  YrObjEntity* entity = nullptr;
+  return GetEntityObjByHandle(handle, &entity) && entity->GetData() ? entity : nullptr;
+}
+
+// Whether a locked write of the entity is under way; its block must then stay.
+inline bool IsBeingWritten(YrEntityData& data) {
+  if (!data.GetMutex().try_lock()) return true;
+  data.GetMutex().unlock();
+  return false;
+}
+
+// The context of the host's message; null when the host sent none.
+inline YrOmNetContext* ContextOf(YrObjMsg* msg) { return msg ? msg->context : nullptr; }
+
+// Sets the list flag of the host's record, when the host has filled the pointer.
+inline void SetListFlag(YrObjHandle* handle, int value) {
+  if (handle && handle->record) handle->record->list_flag = value;
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

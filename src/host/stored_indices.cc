@@ -1,0 +1,97 @@
+#include "host/stored_indices.h"
+
+#include "util/scope_guard.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+using Slots = std::vector<std::int32_t*>;
+
+// Runs `collect` inside the frame that every part shares: a change set begun first unless a net
+// operation runs or one has begun already, so that the collector's copy-on-write keeps a snapshot
+// apart, and the collector's copy marks taken back at the end.
+template <typename Collect, typename Forget>
+int InPart(YrObjData& data, Collect collect, Forget forget) {
+  YrChangeState& state = data.GetChangeState();
+  const auto begin = [&state] {
+    if (!IsNetOpInProgress() && !state.IsStarted()) state.Begin();
+  };
+  const YrScopeGuard<Forget> guard(begin, forget);
+  return collect();
+}
+
+int CollectGroupIds(YrObjData& data, YrIndexPart part, Slots& slots) {
+  std::vector<YrID*> ids;
+  std::vector<std::uint32_t> keys, types;
+  int result = 0;
+  if (part == YrIndexPart::kGeomGroups) {
+    YrGeomGroupMap& map = data.GetGeomGroupMap();
+    result = InPart(
+        data, [&] { return map.CollectIds(keys, ids); }, [&map] { map.ForgetCopy(); });
+  } else if (auto* root = dynamic_cast<YrRootData*>(&data)) {
+    YrObjectGroupMap& map = root->GetObjectGroupMap();
+    result = InPart(
+        data, [&] { return map.CollectIds(keys, types, ids); }, [&map] { map.ForgetCopy(); });
+  }
+  // A group id is stored unsigned; the host takes it as an index.
+  for (YrID* id : ids) slots.push_back(reinterpret_cast<std::int32_t*>(id));
+  return result;
+}
+
+int CollectHandles(YrObjData& data, bool external, bool groups, Slots& slots) {
+  YrFieldStore& store = data.SelectStore(external);
+  std::vector<std::uint32_t> ids;
+  if (!groups) {
+    return InPart(
+        data, [&] { return store.CollectHandleValues(ids, slots); },
+        [&store] { store.ForgetValuesCopy(); });
+  }
+  std::vector<std::vector<std::int32_t>*> containers;
+  const int result = InPart(
+      data, [&] { return store.CollectHandleGroups(ids, containers); },
+      [&store] { store.ForgetHandleGroupCopies(); });
+  for (std::vector<std::int32_t>* indices : containers) {
+    for (std::int32_t& index : *indices) slots.push_back(&index);
+  }
+  return result;
+}
+
+// The addresses are good only until the block's next change.
+int CollectSlots(YrObjData& data, YrIndexPart part, Slots& slots) {
+  switch (part) {
+    case YrIndexPart::kGeomGroups:
+    case YrIndexPart::kObjectGroups:
+      return CollectGroupIds(data, part, slots);
+    case YrIndexPart::kExternalHandles:
+      return CollectHandles(data, true, false, slots);
+    case YrIndexPart::kExternalHandleGroups:
+      return CollectHandles(data, true, true, slots);
+    case YrIndexPart::kInternalHandles:
+      return CollectHandles(data, false, false, slots);
+    case YrIndexPart::kInternalHandleGroups:
+      return CollectHandles(data, false, true, slots);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out) {
+  Slots slots;
+  const int result = CollectSlots(data, part, slots);
+  for (const std::int32_t* slot : slots) out.push_back(*slot);
+  return result;
+}
+
+int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
+                         const std::function<bool(int old_index, int& new_index)>& map) {
+  Slots slots;
+  const int result = CollectSlots(data, part, slots);
+  for (std::int32_t* slot : slots) {
+    int rewritten = *slot;
+    if (map(*slot, rewritten)) *slot = rewritten;
+  }
+  return result;
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail

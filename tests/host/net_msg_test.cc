@@ -1,0 +1,154 @@
+#include "host/net_msg.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "host/msg_ignore_set.h"
+#include "support/dummy_plugin.h"
+#include "support/net_run_test.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+// A block of another plug-in that runs `on_message` when a net message reaches it.
+class HookObj : public DummyObj {
+ public:
+  int OnNetMsg(YrObjMsg*) override {
+    if (on_message) on_message();
+    return 0;
+  }
+  std::function<void()> on_message;
+};
+
+class HookFactory : public YrDbBaseFac {
+ public:
+  HookFactory() { YrDbBaseFacLog(7, 44, this, nullptr); }
+  ~HookFactory() override { YrDbBaseFacUnLog(7, 44); }
+  YrDbBaseObj* Create() override {
+    auto object = std::make_unique<HookObj>();
+    YrDbBaseObj* address = object.get();
+    objects_.emplace(address, std::move(object));
+    return address;
+  }
+  void Delete(YrDbBaseObj* object) override { objects_.erase(object); }
+
+  HookObj* AddBlock() {
+    HookObj free_object;
+    WsObjHandle handle;
+    if (CdBaseBlkCreate(7, 44, &free_object, &handle) != 0) return nullptr;
+    return dynamic_cast<HookObj*>(CdBaseBlkGetImplUtil(&handle));
+  }
+
+ private:
+  std::unordered_map<YrDbBaseObj*, std::unique_ptr<HookObj>> objects_;
+};
+
+class NetMsg : public NetRunTest {
+ protected:
+  // How many sends the object's propagation made, those that it set off included. Each call is a
+  // message of its own, which the visit guard does not take for an earlier one.
+  int SendsOf(YrObj& object, std::uint32_t id) {
+    YrObjMsg& msg = messages_.emplace_back();
+    msg.id = id;
+    msg.second_counter = 1;
+    const int before = simhost::CallCount(Call::kNetMessage);
+    EXPECT_EQ(object.OnNetMsg(&msg), 0);
+    return simhost::CallCount(Call::kNetMessage) - before;
+  }
+
+  // An empty object group of the host, and a plain host object.
+  static int EmptyGroup() {
+    int group = -1;
+    EXPECT_EQ(YrOmObjGrpHeadCreate(&group), 0);
+    return group;
+  }
+
+ private:
+  std::deque<YrObjMsg> messages_;
+};
+
+TEST_F(NetMsg, PassesAMessageRoundACycleOnce) {
+  const int a = Holder(), b = Holder();
+  ASSERT_EQ(Link(a, kLink, b) | Link(b, kLink, a), 0);
+  EXPECT_EQ(SendsOf(*EntityAt(a), 13), 2) << "to b, then from b back to a, which stops there";
+}
+
+TEST_F(NetMsg, SendsAnIndexHeldTwiceOnceAndPassesAnUnsetHandleToTheHost) {
+  const int entity = Node(), face = simhost::AddHostObject();
+  FillLinks(entity, {face, face});
+  EXPECT_EQ(SendsOf(*EntityAt(entity), 13), 2) << "-1 for kLink and kSecond, and the face";
+}
+
+TEST_F(NetMsg, HoldsBackOnlyTheInternalHandlesOfAFilteredType) {
+  const int entity = Holder(), face = simhost::AddHostObject(), other = simhost::AddHostObject();
+  Link(entity, kLink, face);
+  YrEntityData& data = *EntityAt(entity)->GetData();
+  data.SelectStore(false).AddField<YrHandle>(30, other);
+  data.SelectStore(false).AddGroupField<YrHandle>(31, other);
+  data.GetGeomGroupMap().Load({{1, static_cast<YrID>(EmptyGroup())}});
+  EXPECT_EQ(SendsOf(*EntityAt(entity), 13), 3) << "the geometry group, the face and the other";
+  YrMsgIgnoreSet::GetInstance().Insert(kHolder.module, kHolder.type, 0, false, 13);
+  EXPECT_EQ(SendsOf(*EntityAt(entity), 13), 2) << "the geometry group and the face";
+  EXPECT_EQ(SendsOf(*EntityAt(entity), 14), 3);
+}
+
+TEST_F(NetMsg, LetsTheRootLeaveOutWhatItsMessagesSay) {
+  YrObjRoot* root = StoredRoot();
+  YrObjTask* task = StoredTask();
+  for (YrRootData* data :
+       {static_cast<YrRootData*>(root->GetData()), static_cast<YrRootData*>(task->GetData())}) {
+    data->GetObjectGroupMap().Load({{TypeKey(1, 10), static_cast<YrID>(EmptyGroup())}});
+    data->SelectStore(true).AddField<YrHandle>(1, simhost::AddHostObject());
+  }
+  const struct Case {
+    YrObj* object;
+    std::uint32_t id;
+    int sends;
+  } cases[] = {{root, 13, 2}, {root, 114, 0}, {root, 117, 0}, {root, 25, 1},
+               {root, 40, 1}, {task, 25, 2},  {task, 114, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.object == root ? " to the root" : " to the task"));
+    EXPECT_EQ(SendsOf(*c.object, c.id), c.sends);
+  }
+}
+
+TEST_F(NetMsg, PassesTheListMessageOnOnlyFromAListedObjectAndOnlyOnce) {
+  YrObjTask* task = StoredTask();
+  task->GetData()->SelectStore(true).AddField<YrHandle>(1, simhost::AddHostObject());
+  const int entity = Node();
+  YrObj* objects[] = {EntityAt(entity), StoredRoot(), task};
+  for (YrObj* object : objects) {
+    object->GetData()->SelectStore(true).AddField<YrHandle>(40, simhost::AddHostObject());
+  }
+  for (YrObj* object : objects) {
+    SCOPED_TRACE(object->GetIdx());
+    EXPECT_EQ(SendsOf(*object, kOmListMsg), 0) << "not listed";
+    YrNetOpState::AddedSet().emplace(object->GetIdx(), 0);
+    EXPECT_GT(SendsOf(*object, kOmListMsg), 0);
+    EXPECT_EQ(SendsOf(*object, kOmListMsg), 0) << "passed on once";
+  }
+  YrNetOpState::AddedSet().clear();
+}
+
+TEST_F(NetMsg, SendsWhatTheBlockHeldWhenTheSendsBeganWhateverTheyDoToIt) {
+  HookFactory hooks;
+  HookObj* hook = hooks.AddBlock();
+  ASSERT_NE(hook, nullptr);
+  const int entity = Node(), face = simhost::AddHostObject();
+  FillLinks(entity, {hook->GetIdx(), face});
+  simhost::SetSnapshotAtTouch(true);
+  hook->on_message = [&] {
+    // A module's write that grows the group, after the host has taken its snapshot.
+    YrObjEntity& object = *EntityAt(entity);
+    ASSERT_EQ(object.ObjTouch(), 0);
+    for (int i = 0; i < 64; ++i) {
+      object.GetData()->SelectStore(true).PushbackGroup<YrHandle>(kLinks, face);
+    }
+  };
+  EXPECT_EQ(SendsOf(*EntityAt(entity), 13), 3) << "-1 for the unset handles, and the two it held";
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
