@@ -149,6 +149,15 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   // The refer count; -1 without data, and for an entity owned by one field (0xFFFFFFFF).
   int Refer() const;
 
+  // ---- The entity in the part
+
+  // Makes a new entity a block of the part and files it: a globally referable one in the root's
+  // list of its type with refer count 1, any other in the active task's list with refer count 1
+  // when it is auto referable, else 0. The handle, or the invalid handle when it cannot be stored
+  // or filed; then the entity stays free, and only a "Db error" of the list that cannot take it is
+  // shown. An entity that is stored and filed gives its handle back unchanged, and nothing happens.
+  YrHandle Save();
+
   // The version that the data had when it was read; 65535 without data.
   unsigned short LastVersion() const;
   int UpdateLastVersion();  // Makes it the current version.
