@@ -78,25 +78,25 @@ int ChangeAttach(const std::unique_ptr<Record>& record, bool external, Step step
 }  // namespace TALVOR::KIVAN::DB::detail
 
 // Defines the changes of attach fields of kind T for a helper whose `record_` is a YrBlockRecord.
-#define YRDB_DEFINE_ATTACH_CHANGES(Helper, T)                                                      \
-  int Helper::WriteAttach(unsigned int field, bool external, T value) {                            \
-    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                              \
-      return WriteAttachValue(store, field, value);                                                \
-    });                                                                                            \
-  }                                                                                                \
-  int Helper::WriteAttachGroup(unsigned int field, unsigned int index, bool external, T value) {   \
-    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                              \
-      return WriteAttachElement(store, field, index, value);                                       \
-    });                                                                                            \
-  }                                                                                                \
-  int Helper::AppendAttachGroup(unsigned int field, bool external, T value) const {                \
-    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                              \
-      return AppendAttachElement(store, field, value);                                             \
-    });                                                                                            \
+#define YRDB_DEFINE_ATTACH_CHANGES(Helper, T)                                                    \
+  int Helper::WriteAttach(unsigned int field, bool external, T value) {                          \
+    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                            \
+      return WriteAttachValue(store, field, value);                                              \
+    });                                                                                          \
+  }                                                                                              \
+  int Helper::WriteAttachGroup(unsigned int field, unsigned int index, bool external, T value) { \
+    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                            \
+      return WriteAttachElement(store, field, index, value);                                     \
+    });                                                                                          \
+  }                                                                                              \
+  int Helper::AppendAttachGroup(unsigned int field, bool external, T value) const {              \
+    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                            \
+      return AppendAttachElement(store, field, value);                                           \
+    });                                                                                          \
   }
 
-#define YRDB_DEFINE_DELETE_ATTACH(Helper)                                                \
-  int Helper::DeleteAttachGroup(unsigned int field, bool external, unsigned int pos) {   \
-    return ChangeAttach(record_, external,                                               \
+#define YRDB_DEFINE_DELETE_ATTACH(Helper)                                                   \
+  int Helper::DeleteAttachGroup(unsigned int field, bool external, unsigned int pos) {      \
+    return ChangeAttach(record_, external,                                                  \
                         [&](YrFieldStore& store) { return store.EraseGroup(field, pos); }); \
   }

@@ -1,8 +1,8 @@
 #include "yrdb/root_helper.h"
 
 #include "access/attach.h"
-#include "access/object_lists.h"
 #include "access/names.h"
+#include "access/object_lists.h"
 #include "access/root_record.h"
 #include "yrdb/handle.h"
 
@@ -15,7 +15,8 @@ namespace {
 // The report's result, as the unsigned number that a size is.
 template <typename Size>
 unsigned int ReadSize(const std::unique_ptr<YrRootRecord>& record, Size size) {
-  return static_cast<unsigned int>(WithBlock(record, [&](YrRootRecord& r) { return r.Read(size); }));
+  return static_cast<unsigned int>(
+      WithBlock(record, [&](YrRootRecord& r) { return r.Read(size); }));
 }
 
 }  // namespace
@@ -36,18 +37,18 @@ int YrRootHelper::AddObject(YrHandle object) {
 
 int YrRootHelper::AddTask(YrHandle task) { return AddObject(task); }
 
-#define YRDB_DEFINE_ATTACH(T)                                                                    \
-  int YrRootHelper::ReadAttach(unsigned int field, bool external, T& value) const {              \
+#define YRDB_DEFINE_ATTACH(T)                                                                      \
+  int YrRootHelper::ReadAttach(unsigned int field, bool external, T& value) const {                \
     return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrRootRecord& r) { \
-      return ReadAttachValue(store, field, value, r.buffers, [&] { return r.Report(); });        \
-    });                                                                                          \
-  }                                                                                              \
-  int YrRootHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,       \
-                                    T& value) const {                                            \
+      return ReadAttachValue(store, field, value, r.buffers, [&] { return r.Report(); });          \
+    });                                                                                            \
+  }                                                                                                \
+  int YrRootHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,         \
+                                    T& value) const {                                              \
     return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrRootRecord& r) { \
       return ReadAttachElement(store, field, index, value, r.buffers, [&] { return r.Report(); }); \
-    });                                                                                          \
-  }                                                                                              \
+    });                                                                                            \
+  }                                                                                                \
   YRDB_DEFINE_ATTACH_CHANGES(YrRootHelper, T)
 YRDB_FOR_EACH_NUMBER_KIND(YRDB_DEFINE_ATTACH)
 YRDB_DEFINE_ATTACH(YrData<char>)

@@ -45,25 +45,26 @@ YrHandle YrTaskHelper::Handle() const {
 bool YrTaskHelper::HasAttach(unsigned int field, bool external) const {
   return CatchAll(false, [&] {
     if (!record_) return false;
-    if (record_->object && record_->data) return record_->data->SelectStore(external).HasField(field);
+    if (record_->object && record_->data)
+      return record_->data->SelectStore(external).HasField(field);
     record_->Report();
     return false;
   });
 }
 
 // The element read goes into the member's own copy of `value`: only the status comes back.
-#define YRDB_DEFINE_ATTACH(T)                                                                     \
-  int YrTaskHelper::ReadAttach(unsigned int field, bool external, T& value) const {               \
+#define YRDB_DEFINE_ATTACH(T)                                                                      \
+  int YrTaskHelper::ReadAttach(unsigned int field, bool external, T& value) const {                \
     return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrTaskRecord& r) { \
-      return ReadTaskAttach(store, field, value, r);                                              \
-    });                                                                                           \
-  }                                                                                               \
-  int YrTaskHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,        \
-                                    T value) const {                                              \
+      return ReadTaskAttach(store, field, value, r);                                               \
+    });                                                                                            \
+  }                                                                                                \
+  int YrTaskHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,         \
+                                    T value) const {                                               \
     return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrTaskRecord& r) { \
       return ReadAttachElement(store, field, index, value, r.buffers, [&] { return r.Report(); }); \
-    });                                                                                           \
-  }                                                                                               \
+    });                                                                                            \
+  }                                                                                                \
   YRDB_DEFINE_ATTACH_CHANGES(YrTaskHelper, T)
 YRDB_FOR_EACH_NUMBER_KIND(YRDB_DEFINE_ATTACH)
 YRDB_DEFINE_ATTACH(YrData<char>)

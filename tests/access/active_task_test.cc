@@ -9,18 +9,18 @@ using ActiveTask = TaskTest;
 
 TEST_F(ActiveTask, StaysInsideTheTaskListOnceATaskHasGone) {
   const struct Case {
+    const char* what;
     int tasks, active, gone, position;
   } cases[] = {
-      {1, 0, 0, -1},   // none is left
-      {3, 2, 0, 1},    // past the end: the last one
-      {3, 2, 2, 1},
-      {3, 1, 2, 1},    // still inside: it stays
-      {3, 1, 0, 1},
-      {3, -1, 0, -1},  // none was active
+      {"none is left", 1, 0, 0, -1},
+      {"the last one was active", 3, 2, 0, 1},
+      {"the last one went", 3, 2, 2, 1},
+      {"one after the active one went", 3, 1, 2, 1},
+      {"one before it went, and the position stays", 3, 1, 0, 1},
+      {"none was active", 3, -1, 0, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.tasks) + " tasks, " + std::to_string(c.active) + " active, " +
-                 std::to_string(c.gone) + " gone");
+    SCOPED_TRACE(c.what);
     simhost::NewPart();
     std::vector<int> tasks;
     for (int i = 0; i < c.tasks; ++i) tasks.push_back(SavedTask());

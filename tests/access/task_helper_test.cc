@@ -32,9 +32,7 @@ TEST_F(TaskHelper, MakesAFreeTaskThatSaveStoresAndFilesOnceUnderTheRoot) {
   EXPECT_TRUE(data->GetChangeState().IsEnabled());
   EXPECT_EQ(data->GetChangeState().UseCount(), 1) << "the helper holds the task open";
   EXPECT_THAT(Alerts(), IsEmpty());
-  {
-    YrTaskHelper never_saved;
-  }
+  { YrTaskHelper never_saved; }
   EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects + 2) << "the task's block and the root's";
 }
 
@@ -119,7 +117,10 @@ TEST_F(TaskHelper, ChangesNothingWhenTheHostRefusesTheTouch) {
       {"AppendAttachGroup", [&] { return task.AppendAttachGroup(1, true, 5); }},
       {"AddObject", [&] { return task.AddObject(YrIdxToHandle(entity)); }},
       {"AddGeom", [&] { return task.AddGeom(3, YrIdxToHandle(face)); }},
-      {"WriteName", [&] { return task.WriteName({"n", 1}); }},
+      {"WriteName",
+       [&] {
+         return task.WriteName({"n", 1});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,7 +148,8 @@ TEST_F(TaskHelper, ListsItsEntitiesByTypeIntoAnArrayWithRoomForThemAll) {
       << "no array";
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(out[0].index, 0);
-  EXPECT_THAT(Alerts(), ElementsAre(TaskError(task.Handle().index), TaskError(task.Handle().index)));
+  EXPECT_THAT(Alerts(),
+              ElementsAre(TaskError(task.Handle().index), TaskError(task.Handle().index)));
   EXPECT_EQ(task.ReadAllObjects(kListed.module, kListed.type, out, count = 3), 0);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::vector<int>({out[0].index, out[1].index, out[2].index}),
