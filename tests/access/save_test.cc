@@ -64,6 +64,8 @@ TEST_F(Save, FilesANewEntityWhereItsFlagsSayWithItsFirstReferCount) {
     YrObjEntity* stored = nullptr;
     ASSERT_TRUE(GetEntityObj(saved.index, &stored));
     EXPECT_EQ(Weight(stored), "7");
+    EXPECT_EQ(entity->Write(kWeight, true, 8), 0) << "the stored entity takes changes";
+    EXPECT_EQ(Weight(stored), "8");
     EXPECT_TRUE(stored->GetData()->GetChangeState().IsEnabled());
     EXPECT_EQ(stored->GetData()->GetChangeState().UseCount(), 1);
     EXPECT_EQ(entity->Save().index, saved.index);

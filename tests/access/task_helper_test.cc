@@ -26,14 +26,30 @@ TEST_F(TaskHelper, MakesAFreeTaskThatSaveStoresAndFilesOnceUnderTheRoot) {
   EXPECT_EQ(task.Save().index, saved.index);
   EXPECT_EQ(RootTasks(), std::vector<int>({saved.index})) << "filed once";
 
+  EXPECT_EQ(task.WriteAttach(31, true, 1), 0) << "the stored task takes changes";
   YrTaskData* data = TaskData(saved.index);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(Show(data->SelectStore(true), 30), "2.5");
+  EXPECT_EQ(Show(data->SelectStore(true), 31), "1");
   EXPECT_TRUE(data->GetChangeState().IsEnabled());
   EXPECT_EQ(data->GetChangeState().UseCount(), 1) << "the helper holds the task open";
   EXPECT_THAT(Alerts(), IsEmpty());
   { YrTaskHelper never_saved; }
   EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects + 2) << "the task's block and the root's";
+}
+
+TEST_F(TaskHelper, SaveAppendsToTheTaskListAndKeepsTheActiveTask) {
+  const auto active = [] {
+    int index = kInvalidIndex;
+    RootData()->ReadActiveTask(index);
+    return std::to_string(RootData()->ReadActiveTaskIndex()) + " #" + std::to_string(index);
+  };
+  const int first = SavedTask();
+  EXPECT_EQ(active(), "-1 #-1");
+  const int second = SavedTask(/*active=*/true);
+  const int third = SavedTask();
+  EXPECT_EQ(active(), "1 #" + std::to_string(second));
+  EXPECT_EQ(RootTasks(), std::vector<int>({first, second, third}));
 }
 
 TEST_F(TaskHelper, OpensAStoredTaskAndReportsAHandleThatNamesNone) {
