@@ -61,15 +61,24 @@ int AppendAttachElement(YrFieldStore& store, std::uint32_t field, const T& value
 
 // The store that `external` picks, after the record's checks of a read; step(store, record).
 template <typename Record, typename Step>
-int ReadAttach(const std::unique_ptr<Record>& record, bool external, Step step) {
+int ReadStore(const std::unique_ptr<Record>& record, bool external, Step step) {
   return WithBlock(record, [&](Record& r) {
     return r.Read([&](const YrRootData& data) { return step(data.SelectStore(external), r); });
   });
 }
 
+// Element `index` of the group into `value`, as both helpers read it.
+template <typename Record, typename T>
+int ReadStoredElement(const std::unique_ptr<Record>& record, std::uint32_t field,
+                      std::uint32_t index, bool external, T& value) {
+  return ReadStore(record, external, [&](const YrFieldStore& store, Record& r) {
+    return ReadAttachElement(store, field, index, value, r.buffers, [&] { return r.Report(); });
+  });
+}
+
 // The store that `external` picks, after the record's checks of a change.
 template <typename Record, typename Step>
-int ChangeAttach(const std::unique_ptr<Record>& record, bool external, Step step) {
+int ChangeStore(const std::unique_ptr<Record>& record, bool external, Step step) {
   return WithBlock(record, [&](Record& r) {
     return r.Change([&](YrRootData& data) { return step(data.SelectStore(external)); });
   });
@@ -80,23 +89,23 @@ int ChangeAttach(const std::unique_ptr<Record>& record, bool external, Step step
 // Defines the changes of attach fields of kind T for a helper whose `record_` is a YrBlockRecord.
 #define YRDB_DEFINE_ATTACH_CHANGES(Helper, T)                                                    \
   int Helper::WriteAttach(unsigned int field, bool external, T value) {                          \
-    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                            \
+    return ChangeStore(record_, external, [&](YrFieldStore& store) {                             \
       return WriteAttachValue(store, field, value);                                              \
     });                                                                                          \
   }                                                                                              \
   int Helper::WriteAttachGroup(unsigned int field, unsigned int index, bool external, T value) { \
-    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                            \
+    return ChangeStore(record_, external, [&](YrFieldStore& store) {                             \
       return WriteAttachElement(store, field, index, value);                                     \
     });                                                                                          \
   }                                                                                              \
   int Helper::AppendAttachGroup(unsigned int field, bool external, T value) const {              \
-    return ChangeAttach(record_, external, [&](YrFieldStore& store) {                            \
+    return ChangeStore(record_, external, [&](YrFieldStore& store) {                             \
       return AppendAttachElement(store, field, value);                                           \
     });                                                                                          \
   }
 
-#define YRDB_DEFINE_DELETE_ATTACH(Helper)                                                   \
-  int Helper::DeleteAttachGroup(unsigned int field, bool external, unsigned int pos) {      \
-    return ChangeAttach(record_, external,                                                  \
-                        [&](YrFieldStore& store) { return store.EraseGroup(field, pos); }); \
+#define YRDB_DEFINE_DELETE_ATTACH(Helper)                                                  \
+  int Helper::DeleteAttachGroup(unsigned int field, bool external, unsigned int pos) {     \
+    return ChangeStore(record_, external,                                                  \
+                       [&](YrFieldStore& store) { return store.EraseGroup(field, pos); }); \
   }

@@ -37,18 +37,16 @@ int YrRootHelper::AddObject(YrHandle object) {
 
 int YrRootHelper::AddTask(YrHandle task) { return AddObject(task); }
 
-#define YRDB_DEFINE_ATTACH(T)                                                                      \
-  int YrRootHelper::ReadAttach(unsigned int field, bool external, T& value) const {                \
-    return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrRootRecord& r) { \
-      return ReadAttachValue(store, field, value, r.buffers, [&] { return r.Report(); });          \
-    });                                                                                            \
-  }                                                                                                \
-  int YrRootHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,         \
-                                    T& value) const {                                              \
-    return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrRootRecord& r) { \
-      return ReadAttachElement(store, field, index, value, r.buffers, [&] { return r.Report(); }); \
-    });                                                                                            \
-  }                                                                                                \
+#define YRDB_DEFINE_ATTACH(T)                                                              \
+  int YrRootHelper::ReadAttach(unsigned int field, bool external, T& value) const {        \
+    return ReadStore(record_, external, [&](const YrFieldStore& store, YrRootRecord& r) {  \
+      return ReadAttachValue(store, field, value, r.buffers, [&] { return r.Report(); });  \
+    });                                                                                    \
+  }                                                                                        \
+  int YrRootHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external, \
+                                    T& value) const {                                      \
+    return ReadStoredElement(record_, field, index, external, value);                      \
+  }                                                                                        \
   YRDB_DEFINE_ATTACH_CHANGES(YrRootHelper, T)
 YRDB_FOR_EACH_NUMBER_KIND(YRDB_DEFINE_ATTACH)
 YRDB_DEFINE_ATTACH(YrData<char>)

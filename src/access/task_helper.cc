@@ -45,26 +45,25 @@ YrHandle YrTaskHelper::Handle() const {
 bool YrTaskHelper::HasAttach(unsigned int field, bool external) const {
   return CatchAll(false, [&] {
     if (!record_) return false;
-    if (record_->object && record_->data)
-      return record_->data->SelectStore(external).HasField(field);
-    record_->Report();
-    return false;
+    if (!record_->object || !record_->data) {
+      record_->Report();
+      return false;
+    }
+    return record_->data->SelectStore(external).HasField(field);
   });
 }
 
 // The element read goes into the member's own copy of `value`: only the status comes back.
-#define YRDB_DEFINE_ATTACH(T)                                                                      \
-  int YrTaskHelper::ReadAttach(unsigned int field, bool external, T& value) const {                \
-    return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrTaskRecord& r) { \
-      return ReadTaskAttach(store, field, value, r);                                               \
-    });                                                                                            \
-  }                                                                                                \
-  int YrTaskHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external,         \
-                                    T value) const {                                               \
-    return detail::ReadAttach(record_, external, [&](const YrFieldStore& store, YrTaskRecord& r) { \
-      return ReadAttachElement(store, field, index, value, r.buffers, [&] { return r.Report(); }); \
-    });                                                                                            \
-  }                                                                                                \
+#define YRDB_DEFINE_ATTACH(T)                                                              \
+  int YrTaskHelper::ReadAttach(unsigned int field, bool external, T& value) const {        \
+    return ReadStore(record_, external, [&](const YrFieldStore& store, YrTaskRecord& r) {  \
+      return ReadTaskAttach(store, field, value, r);                                       \
+    });                                                                                    \
+  }                                                                                        \
+  int YrTaskHelper::ReadAttachGroup(unsigned int field, unsigned int index, bool external, \
+                                    T value) const {                                       \
+    return ReadStoredElement(record_, field, index, external, value);                      \
+  }                                                                                        \
   YRDB_DEFINE_ATTACH_CHANGES(YrTaskHelper, T)
 YRDB_FOR_EACH_NUMBER_KIND(YRDB_DEFINE_ATTACH)
 YRDB_DEFINE_ATTACH(YrData<char>)
