@@ -12,6 +12,7 @@
 #include "access/buffers.h"
 #include "access/error_report.h"
 #include "access/record_close.h"
+#include "host/index_bridge.h"
 #include "host/obj.h"
 #include "store/type_key.h"
 #include "util/catch_all.h"
@@ -32,15 +33,21 @@ struct YrBlockRecord {
 
   int Report() const { return YrDbErrorReport(index, kBaseModule, kType); }
 
-  // Whether a change may be made now: object and data block are held and the host has taken the
-  // touch. Shows nothing; the caller reports.
-  bool Touched() const { return object && data && object->ObjTouch() == 0; }
+  // Whether object and data block are held and still the block's. Another helper may have deleted
+  // the block, and its object with it, so a stored object is looked up before it is used.
+  bool IsOpen() const {
+    return object && data && (!IsValidIndex(index) || IsBlockOf(index, object));
+  }
 
-  // The checks before every read and every change: read(data) needs the data block, change(data)
-  // also the object, which it touches first. A failed check is reported.
+  // Whether a change may be made now: the record is open and the host has taken the touch. Shows
+  // nothing; the caller reports.
+  bool Touched() const { return IsOpen() && object->ObjTouch() == 0; }
+
+  // The checks before every read and every change: read(data) needs the record open, change(data)
+  // also the touch. A failed check is reported.
   template <typename Op>
   int Read(Op read) const {
-    return data ? read(static_cast<const Data&>(*data)) : Report();
+    return IsOpen() ? read(static_cast<const Data&>(*data)) : Report();
   }
   template <typename Op>
   int Change(Op change) {

@@ -16,7 +16,7 @@ YrRootData* TouchedList(const Record& record) {
 int ActiveTaskIndex() {
   const YrRootRecord root(FindOrCreateRoot());
   int active = kInvalidIndex;
-  if (!root.data) {
+  if (!root.IsOpen()) {
     root.Report();
   } else {
     root.data->ReadActiveTask(active);

@@ -45,7 +45,7 @@ YrHandle YrTaskHelper::Handle() const {
 bool YrTaskHelper::HasAttach(unsigned int field, bool external) const {
   return CatchAll(false, [&] {
     if (!record_) return false;
-    if (!record_->object || !record_->data) {
+    if (!record_->IsOpen()) {
       record_->Report();
       return false;
     }
@@ -97,7 +97,7 @@ int YrTaskHelper::ReadAllObjects(unsigned int module, unsigned int type, YrHandl
 
 unsigned int YrTaskHelper::ReadObjectSize(unsigned int module, unsigned int type) const {
   return CatchAll(kNoSize, [&] {
-    if (!record_ || !record_->data) return kNoSize;
+    if (!record_ || !record_->IsOpen()) return kNoSize;
     return static_cast<unsigned int>(record_->data->ReadObjectSize(module, type));
   });
 }

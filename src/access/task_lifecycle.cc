@@ -35,7 +35,7 @@ bool StoreTask(YrTaskRecord& r) {
 }
 
 YrHandle SaveTask(YrTaskRecord& r) {
-  if (!r.object || r.object->ObjTouch() != 0) return YrInValidHandle();
+  if (!r.Touched()) return YrInValidHandle();
   if (IsValidIndex(r.index) && r.filed) return YrIdxToHandle(r.index);
   YrFilingTarget root = YrFilingTarget::Root();
   if (!root.IsReady()) return YrInValidHandle();
@@ -45,7 +45,7 @@ YrHandle SaveTask(YrTaskRecord& r) {
 }
 
 YrHandle CopyTask(YrTaskRecord& r) {
-  if (!r.object || r.object->ObjTouch() != 0 || !IsValidIndex(r.index)) return YrInValidHandle();
+  if (!r.Touched() || !IsValidIndex(r.index)) return YrInValidHandle();
   YrFilingTarget root = YrFilingTarget::Root();
   if (!root.IsReady()) return YrInValidHandle();
   const int copy = NetCopyTask(r.index);
@@ -55,7 +55,7 @@ YrHandle CopyTask(YrTaskRecord& r) {
 
 // The record has been opened afresh on a saved task.
 int DeleteTask(YrTaskRecord& r) {
-  if (!r.object || r.object->ObjTouch() != 0 || !IsValidIndex(r.index)) return r.Report();
+  if (!r.Touched() || !IsValidIndex(r.index)) return r.Report();
   if (NetDeleteTask(r.index) != 0) return r.Report();
   r.data = nullptr;
   YrRootRecord root(FindOrCreateRoot());

@@ -9,6 +9,22 @@ namespace {
 
 using TaskHelper = TaskTest;
 
+// As when a delete through another helper, or the host, has taken the block and its object.
+TEST_F(TaskHelper, ReportsEveryCallOnATaskThatWasDeletedMeanwhile) {
+  const int stored = SavedTask();
+  YrTaskHelper task(YrIdxToHandle(stored));
+  simhost::DeleteObject(stored);
+  int value = 0;
+  EXPECT_EQ(task.WriteAttach(1, true, 1), -1);
+  EXPECT_EQ(task.ReadAttach(1, true, value), -1);
+  EXPECT_FALSE(task.HasAttach(1, true));
+  EXPECT_EQ(task.ReadObjectSize(kListed.module, kListed.type), 0xFFFFFFFFu);
+  EXPECT_EQ(task.Save().index, kInvalidIndex);
+  EXPECT_EQ(task.Copy().index, kInvalidIndex);
+  EXPECT_EQ(task.Handle().index, stored);
+  EXPECT_THAT(Alerts(), ElementsAre(TaskError(stored), TaskError(stored), TaskError(stored)));
+}
+
 TEST_F(TaskHelper, MakesAFreeTaskThatSaveStoresAndFilesOnceUnderTheRoot) {
   const std::size_t objects = YrObjectStore::GetInstance().Size();
   YrTaskHelper task;
