@@ -300,5 +300,21 @@ TEST_F(TaskHelper, DeleteReportsWhatItCannotDeleteAndKeepsTheTask) {
   EXPECT_EQ(task.ReadObjectSize(kListed.module, kListed.type), 0xFFFFFFFFu);
 }
 
+TEST_F(TaskHelper, MayChangeTheTaskWhileAnEntityWriteIsAnnounced) {
+  const int stored = SavedTask();
+  YrTaskHelper task(YrIdxToHandle(stored));
+  const int entity = StoredEntity()->GetIdx();
+  Watcher watcher;
+  watcher.reaction = [&](Access*) {
+    EXPECT_EQ(task.WriteAttach(20, false, 5u), 0);
+    EXPECT_EQ(task.AddObject(YrIdxToHandle(entity)), 0);
+  };
+  ASSERT_EQ(AddPerceiver(kListed.module, kListed.type, &watcher), 0);
+  EXPECT_EQ(Open(entity)->SetValid(false), 0);
+  DelPerceiver(&watcher);
+  EXPECT_EQ(Show(TaskData(stored)->SelectStore(false), 20), "5");
+  EXPECT_EQ(ListOf(TaskData(stored), kListed), std::vector<int>({entity}));
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail
