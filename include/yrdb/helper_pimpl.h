@@ -149,6 +149,18 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   // The refer count; -1 without data, and for an entity owned by one field (0xFFFFFFFF).
   int Refer() const;
 
+  // ---- The entity in the part
+
+  // Makes a new entity a block of the part and files it: a globally referable one in the root's
+  // list of its type with refer count 1, any other in the active task's list with refer count 1
+  // when it is auto referable, else 0. Answers the handle, or the invalid handle:
+  // - while locked or busy, or when the host refuses the touch or the block, with nothing shown;
+  // - when the list cannot be opened or touched (no active task), with the list's "Db error".
+  // In both the entity stays free. When the host's group refuses the stored entity, "error cae db"
+  // is shown, Handle answers the new handle, and the next Save files it. An entity that is stored
+  // and filed gives its handle back unchanged, all four words, and nothing else happens.
+  YrHandle Save();
+
   // The version that the data had when it was read; 65535 without data.
   unsigned short LastVersion() const;
   int UpdateLastVersion();  // Makes it the current version.

@@ -41,6 +41,7 @@ struct YrHelperRecord {
   std::uint32_t module = kUnknownId;
   std::uint32_t type = kUnknownId;
   YrBuffers buffers;
+  bool filed = true;  // False from a successful save until the entity is in its list.
 };
 
 // The boundary of every member of the access object: body(record), or `failure` when there is no

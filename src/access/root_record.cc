@@ -1,7 +1,5 @@
 #include "access/root_record.h"
 
-#include "access/error_report.h"
-#include "access/record_close.h"
 #include "host/factory_registry.h"
 #include "host/index_bridge.h"
 #include "host/orra/application.h"
@@ -36,13 +34,10 @@ YrRootLookup FindOrCreateRoot() {
   return {made, true};
 }
 
-YrRootRecord::YrRootRecord(YrRootLookup lookup) : index(lookup.index) {
+YrRootRecord::YrRootRecord(YrRootLookup lookup) {
+  index = lookup.index;
   if (index != kInvalidIndex && !Open(lookup.made)) Report();
 }
-
-YrRootRecord::~YrRootRecord() { CloseRecordObject(index, object, data); }
-
-int YrRootRecord::Report() const { return YrDbErrorReport(index, kBaseModule, kRootType); }
 
 bool YrRootRecord::Open(bool made) {
   if (!OpenRootObj(index, object)) return false;

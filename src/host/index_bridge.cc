@@ -109,6 +109,11 @@ bool ReleaseObj(YrObj* object) {
   return true;
 }
 
+bool IsBlockOf(int index, const YrObj* object) {
+  YrObjHandle handle{index};
+  return object && CdBaseBlkGetImplUtil(&handle) == object;
+}
+
 bool GetEntityObj(int index, YrObjEntity** out) {
   YrObjHandle handle{index};
   return GetEntityObjByHandle(&handle, out);

@@ -42,6 +42,10 @@ bool OpenTaskObj(int index, YrObjTask*& out);
 // False when the use count is not above 0.
 bool ReleaseObj(YrObj* object);
 
+// Whether the index still names a block that `object` implements: false once the block is deleted,
+// which destroys its object, and once the host's undo has given the block a new one.
+bool IsBlockOf(int index, const YrObj* object);
+
 // These take no use count. `out` may be null.
 bool GetEntityObj(int index, YrObjEntity** out);
 bool GetEntityObjByHandle(YrObjHandle* handle, YrObjEntity** out);

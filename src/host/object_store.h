@@ -27,6 +27,15 @@ class YrObjectStore {
 
   std::size_t Size() const { return objects_.size(); }
 
+  // The object that holds the data block, or null. A walk over every object, for the rare caller
+  // that knows the block but has lost its object.
+  YrObj* HolderOf(const YrObjData* data) const {
+    for (const auto& [address, object] : objects_) {
+      if (data && object->GetData() == data) return object.get();
+    }
+    return nullptr;
+  }
+
  private:
   std::unordered_map<const YrDbBaseObj*, std::unique_ptr<YrObj>> objects_;
 };

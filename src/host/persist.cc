@@ -5,9 +5,21 @@
 
 #include "host/factory_registry.h"
 #include "host/known_types.h"
+#include "host/object_store.h"
+#include "host/orra/net_run.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
+
+// The host made the block from `object`, whose data block moved into the block's own object. When
+// the host cannot hand that object out, it is the one that now holds the data and carries the
+// block's index.
+template <typename Obj>
+Obj* BlockObject(const YrObjHandle* handle, const YrObjData* data) {
+  if (auto* stored = dynamic_cast<Obj*>(CdBaseBlkGetImplUtil(handle))) return stored;
+  auto* holder = dynamic_cast<Obj*>(YrObjectStore::GetInstance().HolderOf(data));
+  return holder && holder->GetIdx() == handle->index ? holder : nullptr;
+}
 
 template <typename Obj>
 bool Persist(Obj*& object, YrObjHandle* handle) {
@@ -21,10 +33,16 @@ bool Persist(Obj*& object, YrObjHandle* handle) {
       static_cast<std::int64_t>(falls_back ? kFallbackKey : TypeKey(module, type));
   YrDbBaseFac* maker =
       is_entity ? YrFactoryRegistry::Lookup(module, type) : YrDbBaseFacGet(kBlockFamily, class_key);
+  const YrObjData* data = object->GetData();
   if (!maker || CdBaseBlkCreate(kBlockFamily, class_key, object, handle) != 0) return false;
 
-  Obj* stored = dynamic_cast<Obj*>(CdBaseBlkGetImplUtil(handle));
-  if (!stored) return false;
+  Obj* stored = BlockObject<Obj>(handle, data);
+  if (!stored) {
+    // No object of the block holds the data, so the host left it with the caller's object. A block
+    // without data would be written and read as an empty object: it goes again.
+    YrOmNetDelIdx(handle->index);
+    return false;
+  }
   maker->Delete(std::exchange(object, stored));
   return true;
 }

@@ -3,6 +3,7 @@
 #include "host/object_store.h"
 #include "host/orra/application.h"
 #include "support/access_test.h"
+#include "support/attach_values.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -17,9 +18,6 @@ class RootHelper : public AccessTest {
     ReleaseObj(root);
     return root->GetData();
   }
-  static std::string Text(YrData<char> bytes) {
-    return bytes.data ? std::string(bytes.data, bytes.size) : "<null>";
-  }
   // Tasks filed in the root's task list, in order.
   static std::vector<int> AddTasks(YrRootHelper& root, int count) {
     std::vector<int> tasks;
@@ -30,24 +28,6 @@ class RootHelper : public AccessTest {
     return tasks;
   }
 };
-
-// What a module passes in for a value of kind T, and what it gets back.
-template <typename T>
-auto In(const YrElement<T>& value) {
-  if constexpr (kIsData<T>) {
-    return YrData<char>{value.data(), static_cast<unsigned int>(value.size())};
-  } else {
-    return value;
-  }
-}
-template <typename T>
-auto Out(const T& value) {
-  if constexpr (kIsData<T>) {
-    return value.data ? YrBytes(value.data, value.size) : YrBytes();
-  } else {
-    return value;
-  }
-}
 
 TEST_F(RootHelper, OutsideTheCaeEnvironmentMakesNoRootAndReportsEveryCall) {
   simhost::SetCaeEnvironment(false);

@@ -14,6 +14,7 @@
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
 #include "yrdb/root_helper.h"
+#include "yrdb/task_helper.h"
 
 namespace {
 
@@ -34,6 +35,17 @@ class Module : public ::testing::Test {
     YrUnRegisterOmMethod(1, 10, kMessage);
     YrDbBaseExit();  // Again, in case the test stopped early.
     simhost::Reset();
+  }
+
+  // A new part, and the library started with the type (1, type) of one int field, 1.
+  static void StartWithType(unsigned int type) {
+    simhost::NewPart();
+    ASSERT_EQ(YrDbBaseInit(), 0);
+    YrRegisterHelper helper;
+    helper.SetModule(1);
+    helper.SetType(type);
+    helper.AddField(1, 2);
+    ASSERT_TRUE(helper.Register());
   }
 };
 
@@ -70,13 +82,7 @@ TEST_F(Module, RegistersThroughTheSharedLibraryAndTheHostCallsBackIntoIt) {
 }
 
 TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
-  simhost::NewPart();
-  ASSERT_EQ(YrDbBaseInit(), 0);
-  YrRegisterHelper type;
-  type.SetModule(1);
-  type.SetType(12);
-  type.AddField(1, 2);
-  ASSERT_TRUE(type.Register());
+  ASSERT_NO_FATAL_FAILURE(StartWithType(12));
 
   struct Counter : YrPerceiver {
     void OnChange(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl* access) override {
@@ -107,6 +113,34 @@ TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
     EXPECT_EQ(root.WriteAttach(1, true, 2.5), 0);
     EXPECT_EQ(root.ReadAttach(1, true, attached), 0);
     EXPECT_EQ(attached, 2.5);
+  }
+  EXPECT_TRUE(simhost::TakeAlerts().empty());
+  simhost::Reset();
+  EXPECT_EQ(YrDbBaseExit(), 0);
+}
+
+TEST_F(Module, SavesATaskAndFilesItsEntitiesThroughTheExportedAccessObjects) {
+  ASSERT_NO_FATAL_FAILURE(StartWithType(10));
+
+  {
+    YrTaskHelper task;
+    EXPECT_EQ(task.WriteName({"load case", 9}), 0);
+    const YrHandle saved = task.Save();
+    ASSERT_TRUE(YrIsHandleValid(saved));
+    {
+      YrRootHelper root;
+      EXPECT_EQ(root.ReadTaskSize(), 1u);
+      EXPECT_EQ(root.WriteActiveTask(saved), 0);
+    }
+    YrHelper::YrHelperPimpl entity(1, 10, 0);
+    const YrHandle stored = entity.Save();
+    ASSERT_TRUE(YrIsHandleValid(stored));
+    YrHandle listed[2] = {};
+    unsigned int count = 2;
+    EXPECT_EQ(task.ReadAllObjects(1, 10, listed, count), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(YrHandleEqual(listed[0], stored));
+    EXPECT_EQ(task.AddGeom(3, YrIdxToHandle(simhost::AddHostObject("face"))), 0);
   }
   EXPECT_TRUE(simhost::TakeAlerts().empty());
   simhost::Reset();

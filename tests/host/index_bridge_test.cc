@@ -114,5 +114,18 @@ TEST_F(IndexBridge, CountsOpensAndReleases) {
   EXPECT_EQ(stored->GetData()->GetChangeState().UseCount(), 0);
 }
 
+TEST_F(IndexBridge, KnowsWhetherABlockIsStillImplementedByAnObject) {
+  YrObjTask* task = StoredTask();
+  YrObjEntity* entity = StoredEntity();
+  const int index = task->GetIdx();
+  EXPECT_TRUE(IsBlockOf(index, task));
+  EXPECT_FALSE(IsBlockOf(index, entity));
+  EXPECT_FALSE(IsBlockOf(index, nullptr));
+  simhost::FailCall(Call::kBlockImpl);
+  EXPECT_FALSE(IsBlockOf(index, task)) << "a failed query is no answer";
+  simhost::DeleteObject(index);
+  EXPECT_FALSE(IsBlockOf(index, entity));
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

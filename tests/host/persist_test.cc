@@ -56,5 +56,29 @@ TEST_F(Persist, LeavesTheCallerItsObjectWhenItFails) {
   EXPECT_EQ(simhost::CallCount(Call::kBlockCreate), creations);
 }
 
+// The block holds the data by then; a block left without its object would be written as an empty
+// one, and the caller would hold an empty free object.
+TEST_F(Persist, TakesTheBlockAsMadeWhenTheHostCannotHandOutItsObject) {
+  YrObjEntity* entity = FreeEntity();
+  YrObjTask* task = FreeTask();
+  const YrObjData* entity_data = entity->GetData();
+  const YrObjData* task_data = task->GetData();
+  const std::size_t objects = YrObjectStore::GetInstance().Size();
+  int entity_index = -1, task_index = -1;
+  simhost::FailCall(Call::kBlockImpl);
+  ASSERT_TRUE(SaveEntityObj(entity, entity_index));
+  simhost::FailCall(Call::kBlockImpl);
+  ASSERT_TRUE(SaveTaskObj(task, task_index));
+
+  YrObjHandle entity_block{entity_index}, task_block{task_index};
+  EXPECT_EQ(CdBaseBlkGetImplUtil(&entity_block), entity);
+  EXPECT_EQ(CdBaseBlkGetImplUtil(&task_block), task);
+  EXPECT_EQ(entity->GetData(), entity_data);
+  EXPECT_EQ(task->GetData(), task_data);
+  EXPECT_EQ(Weight(entity), "7");
+  EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects) << "the free objects are gone";
+  EXPECT_EQ(simhost::CallCount(Call::kBlockImpl), 4) << "asked once more each, by the test";
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -12,12 +12,14 @@
 #include "support/record_bytes.h"
 #include "support/store_test.h"
 #include "yrdb/alter_helper.h"
+#include "yrdb/handle.h"
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
 #include "yrdb/root_helper.h"
+#include "yrdb/task_helper.h"
 
 namespace {
 
@@ -164,7 +166,8 @@ TEST_F(OutOfMemory, FailsARecordReadAndKeepsNoBlock) {
   }
 }
 
-// A new entity and the root, each written and read back.
+// A new entity, the root and a new task, each written and read back; the task and the entity are
+// saved.
 bool UseAccessObjects() {
   const YrData<char> text = {"a text that is too long to lie in the string", 44};
   YrData<char> out{};
@@ -172,8 +175,13 @@ bool UseAccessObjects() {
   const bool entity_used = entity.Write(1, true, text) == 0 && entity.Read(1, true, out) == 0 &&
                            entity.WriteName(text) == 0;
   YrRootHelper root;
-  return entity_used && root && root.WriteAttach(1, true, text) == 0 &&
-         root.ReadAttach(1, true, out) == 0;
+  const bool root_used =
+      root && root.WriteAttach(1, true, text) == 0 && root.ReadAttach(1, true, out) == 0;
+  YrTaskHelper task;
+  const bool task_used = task.WriteAttach(1, true, text) == 0 &&
+                         task.ReadAttach(1, true, out) == 0 && YrIsHandleValid(task.Save()) &&
+                         root.WriteActiveTask(task.Handle()) == 0;
+  return entity_used && root_used && task_used && YrIsHandleValid(entity.Save());
 }
 
 TEST_F(OutOfMemory, FailsTheAccessObjectsWithoutAnException) {

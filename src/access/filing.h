@@ -1,0 +1,36 @@
+// Where a new object of the part is listed, so that modules find it and the part keeps it: a task,
+// and an entity that is globally referable, in the root's list of its type; any other entity in
+// the list of its type of the active task.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "access/root_record.h"
+#include "access/task_record.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// The list is opened and its object touched before the new object is made a block or copied, so
+// that a target that cannot take it leaves the part as it was.
+class YrFilingTarget {
+ public:
+  // Opening and touching report their failures: the root with (index, 0, 1); the active task with
+  // (index, 0, 2) from its record, and once more when it is not open or its touch fails.
+  static YrFilingTarget Root();
+  static YrFilingTarget ActiveTask();
+  static YrFilingTarget ForEntity(std::uint32_t flags);
+
+  bool IsReady() const { return list_ != nullptr; }
+
+  // Requires IsReady(). The group's result; "error cae db" when the host refuses the member.
+  int File(int index) { return list_->AddObject(index); }
+
+ private:
+  std::unique_ptr<YrRootRecord> root_;
+  std::unique_ptr<YrTaskRecord> task_;
+  YrRootData* list_ = nullptr;  // The data of whichever record is open and touched.
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail
