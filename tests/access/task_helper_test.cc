@@ -271,14 +271,20 @@ TEST_F(TaskHelper, SaveFilesAgainATaskThatTheRootsGroupRefused) {
 }
 
 // The net runs of tasks answer -1 until they are built; these go as far as they can without them.
-TEST_F(TaskHelper, CopyGivesTheInvalidHandleForAFreeTaskAndLeavesTheHelperOnItsTask) {
+TEST_F(TaskHelper, CopyFilesTheCopyUnderTheRootAndLeavesTheHelperOnItsTask) {
   YrTaskHelper free_task;
   EXPECT_EQ(free_task.Copy().index, kInvalidIndex);
   const int stored = SavedTask();
   YrTaskHelper task(YrIdxToHandle(stored));
-  EXPECT_EQ(task.Copy().index, kInvalidIndex);
-  EXPECT_EQ(task.Handle().index, stored);
+  simhost::FailCall(Call::kNetCopy);
+  EXPECT_EQ(task.Copy().index, kInvalidIndex) << "the host's run refused";
   EXPECT_EQ(RootTasks(), std::vector<int>({stored}));
+
+  const int copy = task.Copy().index;
+  EXPECT_TRUE(IsValidIndex(copy));
+  EXPECT_NE(copy, stored);
+  EXPECT_EQ(task.Handle().index, stored);
+  EXPECT_EQ(RootTasks(), std::vector<int>({stored, copy}));
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
@@ -289,15 +295,27 @@ TEST_F(TaskHelper, DeleteReportsWhatItCannotDeleteAndKeepsTheTask) {
 
   const int stored = SavedTask(/*active=*/true);
   YrTaskHelper task(YrIdxToHandle(stored));
+  simhost::FailCall(Call::kNetDelete);
   EXPECT_EQ(task.Delete(), -1) << "the host's run refused";
   EXPECT_THAT(Alerts(), ElementsAre(TaskError(stored)));
   EXPECT_EQ(TaskData(stored)->GetChangeState().UseCount(), 1) << "opened afresh";
   EXPECT_EQ(task.WriteAttach(1, true, 1), 0);
 
-  simhost::DeleteObject(stored);
-  EXPECT_EQ(task.Delete(), -1);
-  EXPECT_THAT(Alerts(), ElementsAre(TaskError(stored), TaskError(stored)));
-  EXPECT_EQ(task.ReadObjectSize(kListed.module, kListed.type), 0xFFFFFFFFu);
+  const int other = SavedTask();
+  YrTaskHelper gone(YrIdxToHandle(other));
+  simhost::DeleteObject(other);
+  EXPECT_EQ(gone.Delete(), -1);
+  EXPECT_THAT(Alerts(), ElementsAre(TaskError(other), TaskError(other)));
+  EXPECT_EQ(gone.ReadObjectSize(kListed.module, kListed.type), 0xFFFFFFFFu);
+}
+
+TEST_F(TaskHelper, DeleteTakesTheTaskOutOfThePartAndTheRootsList) {
+  const int stored = SavedTask(/*active=*/true);
+  YrTaskHelper task(YrIdxToHandle(stored));
+  EXPECT_EQ(task.Delete(), 0);
+  EXPECT_THAT(RootTasks(), IsEmpty());
+  EXPECT_FALSE(IsTaskIdx(stored));
+  EXPECT_THAT(Alerts(), IsEmpty());
 }
 
 TEST_F(TaskHelper, MayChangeTheTaskWhileAnEntityWriteIsAnnounced) {
