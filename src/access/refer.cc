@@ -37,8 +37,6 @@ std::optional<std::uint32_t> RaisedCount(std::uint32_t count, std::uint32_t flag
   return std::nullopt;
 }
 
-bool IsLastReference(std::uint32_t count) { return count == 0 || count == 1 || count == kOwned; }
-
 YrReferStep RaiseCount(YrOpenedEntity& entity, YrTakenRefer* taken) {
   YrEntityData& data = *entity.object->GetData();
   const std::uint32_t count = data.ReadRefCount();
@@ -46,7 +44,7 @@ YrReferStep RaiseCount(YrOpenedEntity& entity, YrTakenRefer* taken) {
   if (!raised || entity.object->ObjTouch() != 0 || data.WriteRefCount(*raised) != 0) {
     return FailedOn(entity.index, data);
   }
-  if (taken) *taken = {entity.index, true, count};
+  if (taken) *taken = {entity.index, true, *raised == kOwned};
   return kDone;
 }
 
@@ -79,7 +77,16 @@ YrReferStep ChangeEntity(int index, Change change) {
   return step;
 }
 
+// The count once the taken reference is given back; none when it is no longer there to take.
+std::optional<std::uint32_t> CountWithout(const YrTakenRefer& taken, std::uint32_t count) {
+  if (taken.owned) return count == kOwned ? std::optional<std::uint32_t>(0) : std::nullopt;
+  if (count == 0 || count == kOwned) return std::nullopt;
+  return count - 1;
+}
+
 }  // namespace
+
+bool IsLastReference(std::uint32_t count) { return count == 0 || count == 1 || count == kOwned; }
 
 YrReferStep AddReferStep(int index, YrTakenRefer* taken) {
   if (!IsValidIndex(index)) return kDone;
@@ -102,9 +109,10 @@ void TakeBackRefer(const YrTakenRefer& taken) {
   if (!taken.counted) return;
   YrOpenedEntity entity{taken.index};
   const YrOpenGuard guard(GuardOpenObject{entity}, GuardCloseObject{entity});
-  if (entity.object && entity.object->ObjTouch() == 0) {
-    entity.object->GetData()->WriteRefCount(taken.earlier);
-  }
+  if (!entity.object) return;
+  YrEntityData& data = *entity.object->GetData();
+  const std::optional<std::uint32_t> lowered = CountWithout(taken, data.ReadRefCount());
+  if (lowered && entity.object->ObjTouch() == 0) data.WriteRefCount(*lowered);
 }
 
 int AddRefer(int index) { return AddReferStep(index).result; }

@@ -18,20 +18,25 @@ struct [[nodiscard]] YrReferStep {
   int result;  // 0, or the report's result.
 };
 
-// What AddReferStep wrote, so that a caller whose next step fails can take the reference back.
+// What AddReferStep counted, so that a caller whose next step fails can take the reference back.
 struct YrTakenRefer {
   int index = kInvalidIndex;
   bool counted = false;  // Nothing is counted for 0, -1 and host objects.
-  std::uint32_t earlier = 0;
+  bool owned = false;    // The count went from 0 to the owned mark.
 };
+
+// Whether giving back one reference at this count leaves the entity with none: 0, 1, or owned by
+// the one field that lets go of it.
+bool IsLastReference(std::uint32_t count);
 
 // Every failure is reported: with (index, -1, -1) for an index that cannot be opened or released
 // or is of no known kind, else with the entity's (index, module, type).
 YrReferStep AddReferStep(int index, YrTakenRefer* taken = nullptr);
 YrReferStep ReleaseReferStep(int index);
 
-// Puts back the count that AddReferStep found, without deleting anything, so that an entity at
-// count 0 or owned by one field (0xFFFFFFFF) is as it was. Shows nothing.
+// Takes back the one reference that AddReferStep counted, without deleting anything: the owned
+// mark goes back to 0, any other count is lowered by one, so that references counted meanwhile by
+// others stay counted. An entity at count 0 or owned by one field is as it was. Shows nothing.
 void TakeBackRefer(const YrTakenRefer& taken);
 
 // The same, with the report's result alone.

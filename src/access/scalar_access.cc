@@ -32,18 +32,26 @@ int ReadValue(YrHelperRecord& record, std::uint32_t field, bool external, T& out
   }
 }
 
-// The new object gains its reference before the old one loses its own. When the release fails,
-// the new object's count is put back as it was, not released: that could delete it.
+// The new object gains its reference before the old one loses its own, and the field holds the
+// new one before the old one is released, so that no failure leaves a reference counted that no
+// field holds. When a later step fails, the new reference is taken back, not released: a release
+// could delete the new object.
 int WriteHandle(YrHelperRecord& record, YrFieldStore& store, std::uint32_t field, int index) {
   std::int32_t current = kInvalidIndex;
   if (store.Read<YrHandle>(field, current) != 0) return record.Report();
   if (current == index) return 0;
   YrTakenRefer taken;
-  if (AddReferStep(index, &taken).failed || ReleaseReferStep(current).failed) {
+  if (AddReferStep(index, &taken).failed) return record.Report();
+  if (store.Write<YrHandle>(field, index) != 0) {
+    TakeBackRefer(taken);
+    return -1;
+  }
+  if (ReleaseReferStep(current).failed) {
+    store.Write<YrHandle>(field, current);
     TakeBackRefer(taken);
     return record.Report();
   }
-  return store.Write<YrHandle>(field, index);
+  return 0;
 }
 
 template <typename T>

@@ -55,6 +55,31 @@ TEST_F(Refer, KeepsTheEntityAndItsCountWhenItsTouchOrItsDeleteFails) {
   }
 }
 
+// Writing back the count found before would also drop the references counted meanwhile.
+TEST_F(Refer, TakesBackOnlyTheReferenceItCountedAndDeletesNothing) {
+  const struct Case {
+    std::uint32_t flags, count;
+    const char* taken_back;
+  } cases[] = {
+      {kReferable, 0, "1"},
+      {kReferable, 2, "3"},
+      {kCopyable, 0, "0"},  // Owned, and back to 0.
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const int index = Target(c.flags, c.count)->GetIdx();
+    YrTakenRefer taken;
+    ASSERT_FALSE(AddReferStep(index, &taken).failed);
+    if (c.flags & kReferable) {
+      ASSERT_EQ(AddRefer(index), 0) << "counted meanwhile by another";
+    }
+    TakeBackRefer(taken);
+    EXPECT_EQ(CountOf(index), c.taken_back);
+    TakeBackRefer(YrTakenRefer{});
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 TEST_F(Refer, TellsARefusalUnderEscapeFromASuccess) {
   simhost::SetEscape(true);
   const YrReferStep refused = AddReferStep(Target(0, 0)->GetIdx());
