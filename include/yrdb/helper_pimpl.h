@@ -161,6 +161,25 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   // and filed gives its handle back unchanged, all four words, and nothing else happens.
   YrHandle Save();
 
+  // Deletes the stored entity, or gives back the reference that its handle stands for. Takes no
+  // lock and skips the busy test, so it may run inside another entity's write; the perceivers are
+  // told first. At refer count 0, 1 or owned the entity leaves the part through the host's net
+  // delete, with what hangs on it alone, and this access object is no longer open. At a higher
+  // count the count is lowered by one and the entity stays; a result (0, 41) reports instead.
+  // When the handle was read from a field, that field lets go of the index either way: the
+  // external or the internal field of that id, whichever holds the index (the external one when
+  // both do). A field that no longer holds it is reported, and nothing changes. A failure reports
+  // with this entity's index, module and type; a never-saved entity is touched, then reported.
+  // Byte data that reads handed out stays valid until the access object is destroyed.
+  int Delete();
+
+  // Copies a stored, copyable entity that at most one reference holds, with the entities that it
+  // alone references, and files the copy as Save files a new entity, with the same first refer
+  // count. Answers {copy, -1, -1, -1}, or the invalid handle with nothing shown, except the
+  // list's "Db error" when there is no active task, and "error cae db" when the host's group
+  // refuses the copy; then the copy is deleted again.
+  YrHandle Copy();
+
   // The version that the data had when it was read; 65535 without data.
   unsigned short LastVersion() const;
   int UpdateLastVersion();  // Makes it the current version.

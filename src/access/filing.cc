@@ -26,6 +26,10 @@ int ActiveTaskIndex() {
 
 }  // namespace
 
+std::uint32_t FirstReferCount(std::uint32_t flags) {
+  return flags & (kGlobalReferable | kAutoReferable) ? 1 : 0;
+}
+
 YrFilingTarget YrFilingTarget::Root() {
   YrFilingTarget target;
   target.root_ = std::make_unique<YrRootRecord>(FindOrCreateRoot());

@@ -12,6 +12,10 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
+// The refer count of an entity when it is first filed: one reference for the root's list, or for
+// an entity that counts itself referenced from the start; none for any other.
+std::uint32_t FirstReferCount(std::uint32_t flags);
+
 // The list is opened and its object touched before the new object is made a block or copied, so
 // that a target that cannot take it leaves the part as it was.
 class YrFilingTarget {

@@ -31,6 +31,15 @@ void YrHelperRecord::Open(YrHandle stored) {
   type = data->Header().Type();
 }
 
+void YrHelperRecord::Reopen() {
+  if (!IsValidIndex(handle.index)) return;  // A free object has nothing to be seen afresh.
+  const YrHandle reopened = IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
+  CloseRecordObject(handle.index, object, data);
+  object = nullptr;
+  data = nullptr;
+  Open(reopened);
+}
+
 YrHandle YrHelperRecord::VisibleHandle() const {
   return IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
 }

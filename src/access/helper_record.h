@@ -26,6 +26,10 @@ struct YrHelperRecord {
   void MakeNew(std::uint32_t new_module, std::uint32_t new_type);
   // Opens the stored entity with a use count and starts its change set; reports a failure.
   void Open(YrHandle stored);
+  // Closes the object as the destructor does and opens the stored entity afresh: on the same
+  // handle while open, else on the invalid handle, which reports. The buffers stay, since what
+  // reads handed out lives as long as the access object.
+  void Reopen();
 
   bool IsOpen() const { return object && data; }
 

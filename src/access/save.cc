@@ -16,12 +16,6 @@ using namespace detail;
 
 namespace {
 
-// One reference for the root's list, or for an entity that counts itself referenced from the
-// start; none for any other.
-std::uint32_t FirstReferCount(std::uint32_t flags) {
-  return flags & (kGlobalReferable | kAutoReferable) ? 1 : 0;
-}
-
 // Tracking on, a change set begun, and a use count for the record as an open by handle takes one.
 bool StoreEntity(YrHelperRecord& r, std::uint32_t flags) {
   if (!SaveEntityObj(r.object, r.handle.index)) return false;

@@ -15,12 +15,18 @@ namespace TALVOR::KIVAN::DB::detail {
 
 using YrAccess = YrHelper::YrHelperPimpl;
 
+// Tells the perceivers that the entity is about to be deleted. The busy flag stays as it is: a
+// delete takes no lock, and may run inside another entity's write.
+inline void NotifyDeleteBegin(YrAccess* access, const YrHelperRecord& record) {
+  YrPerceiverHub::GetInstance().NotifyChange(record.module, record.type, record.VisibleHandle(),
+                                             access);
+}
+
 // Tells the perceivers of a change that is about to be made, with the busy flag set, so that
 // nothing they do can start another locked write.
 inline void NotifyWriteBegin(YrAccess* access, const YrHelperRecord& record) {
-  YrPerceiverHub& hub = YrPerceiverHub::GetInstance();
-  hub.SetBusy(true);
-  hub.NotifyChange(record.module, record.type, record.VisibleHandle(), access);
+  YrPerceiverHub::GetInstance().SetBusy(true);
+  NotifyDeleteBegin(access, record);
 }
 
 struct GuardExitClear {
