@@ -74,6 +74,24 @@ int CollectSlots(YrObjData& data, YrIndexPart part, Slots& slots) {
   return -1;
 }
 
+// A net operation's collectors take no copy-on-write step, but the host may have kept a state of
+// the block meanwhile, which shares its maps and groups: a rewrite must not reach it.
+void UnsharePart(YrObjData& data, YrIndexPart part) {
+  switch (part) {
+    case YrIndexPart::kGeomGroups:
+      return data.GetGeomGroupMap().Unshare();
+    case YrIndexPart::kObjectGroups:
+      if (auto* root = dynamic_cast<YrRootData*>(&data)) root->GetObjectGroupMap().Unshare();
+      return;
+    case YrIndexPart::kExternalHandles:
+    case YrIndexPart::kInternalHandles:
+      return data.SelectStore(part == YrIndexPart::kExternalHandles).UnshareHandleValues();
+    case YrIndexPart::kExternalHandleGroups:
+    case YrIndexPart::kInternalHandleGroups:
+      return data.SelectStore(part == YrIndexPart::kExternalHandleGroups).UnshareHandleGroups();
+  }
+}
+
 }  // namespace
 
 int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out) {
@@ -85,6 +103,7 @@ int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out) 
 
 int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
                          const std::function<bool(int old_index, int& new_index)>& map) {
+  if (IsNetOpInProgress()) UnsharePart(data, part);
   Slots slots;
   const int result = CollectSlots(data, part, slots);
   for (std::int32_t* slot : slots) {

@@ -35,7 +35,9 @@ int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out);
 
 // Rewrites in place every index of the part for which `map` gives a new one. The addresses that the
 // collector hands out are used at once, with no call to the host in between, so nothing can take
-// a snapshot that shares them or move them meanwhile. 0, or -1 when the collector fails.
+// a snapshot that shares them or move them meanwhile; while a net operation runs, when the
+// collectors take no copy-on-write step, what a snapshot shares is copied first all the same.
+// 0, or -1 when the collector fails.
 int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
                          const std::function<bool(int old_index, int& new_index)>& map);
 

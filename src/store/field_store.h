@@ -141,6 +141,12 @@ class YrFieldStore {
   int CollectHandleGroups(std::vector<std::uint32_t>& ids,
                           std::vector<std::vector<std::int32_t>*>& containers);
 
+  // Copy what a snapshot shares of the single handles (the whole value map) or of the handle
+  // groups, and record nothing: for a rewrite in place while a net operation runs, when the
+  // collectors take no copy-on-write step.
+  void UnshareHandleValues();
+  void UnshareHandleGroups();
+
   // Take the collectors' copies out of the record, so that they do not pass for a user's change.
   void ForgetValuesCopy();
   void ForgetHandleGroupCopies();

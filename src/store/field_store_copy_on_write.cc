@@ -80,6 +80,14 @@ int YrFieldStore::CollectHandleGroups(std::vector<std::uint32_t>& ids,
   return 0;
 }
 
+void YrFieldStore::UnshareHandleValues() { values_.Unshare(); }
+
+void YrFieldStore::UnshareHandleGroups() {
+  for (std::uint32_t i = 0; i < groups_.size(); ++i) {
+    if (groups_.begin()[i].value.Code() == YR_TYPE_HANDLE) UnshareField(groups_, groups_.begin()[i].key);
+  }
+}
+
 void YrFieldStore::ForgetValuesCopy() {
   if (state_->MayForgetCopies()) state_->EraseMapCopy(ValuesMap());
 }

@@ -29,6 +29,10 @@ class YrGroupIdMap {
   void DeepCopyTo(YrGroupIdMap& target) const { target.ids_ = ids_.DeepCopy(); }
   void SnapshotTo(YrGroupIdMap& target) const { target.ids_ = ids_; }
 
+  // Gives the map an array of its own when a snapshot shares it, and records nothing: for a
+  // rewrite in place while a net operation runs, when no copy-on-write step is taken.
+  void Unshare() { ids_.Unshare(); }
+
   YrCopyStep CopyOnWrite() {
     return state_->RunCopyStep([this] {
       ids_.Unshare();
