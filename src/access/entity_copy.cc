@@ -20,8 +20,7 @@ namespace {
 
 // Only a stored, copyable entity that at most one reference holds.
 bool MayCopy(const YrHelperRecord& r, const YrEntityData& data) {
-  return (data.ReadFlags() & kCopyable) && IsValidIndex(r.handle.index) &&
-         data.ReadRefCount() <= 1;
+  return (data.ReadFlags() & kCopyable) && IsValidIndex(r.handle.index) && data.ReadRefCount() <= 1;
 }
 
 // The net copy leaves the copy unreferenced; once filed it counts the list's reference as a saved

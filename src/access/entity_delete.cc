@@ -69,9 +69,9 @@ YrDrop DropFromHolder(const YrHolder& holder, int index) {
   bool dropped = false;
   {
     const YrOpenGuard guard(GuardOpenObject{owner}, GuardCloseObject{owner});
-    dropped = owner.object && owner.object->ObjTouch() == 0 &&
-              owner.object->GetData()->SelectStore(holder.external).DropHandle(holder.field,
-                                                                               index) == 0;
+    dropped =
+        owner.object && owner.object->ObjTouch() == 0 &&
+        owner.object->GetData()->SelectStore(holder.external).DropHandle(holder.field, index) == 0;
   }
   if (!dropped) return YrDrop::kRefused;
   return owner.released ? YrDrop::kDone : YrDrop::kNotReleased;

@@ -84,7 +84,8 @@ void YrFieldStore::UnshareHandleValues() { values_.Unshare(); }
 
 void YrFieldStore::UnshareHandleGroups() {
   for (std::uint32_t i = 0; i < groups_.size(); ++i) {
-    if (groups_.begin()[i].value.Code() == YR_TYPE_HANDLE) UnshareField(groups_, groups_.begin()[i].key);
+    if (groups_.begin()[i].value.Code() == YR_TYPE_HANDLE)
+      UnshareField(groups_, groups_.begin()[i].key);
   }
 }
 

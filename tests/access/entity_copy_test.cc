@@ -42,7 +42,9 @@ TEST_F(EntityCopy, CopiesACopyableEntityHeldByOneReferenceAtMostAndFilesItAsSave
     const char* copy[4];  // For the counts below.
   } cases[] = {
       {"referable", kReferable, {"refused", "refused", "refused", "refused"}},
-      {"globally referable", kGlobalReferable | kCopyable, {"root 1", "root 1", "refused", "refused"}},
+      {"globally referable",
+       kGlobalReferable | kCopyable,
+       {"root 1", "root 1", "refused", "refused"}},
       {"copyable only", kCopyable, {"task 0", "task 0", "refused", "refused"}},
       {"auto referable", kCopyable | kAutoReferable, {"task 1", "task 1", "refused", "refused"}},
       {"none", kEnabled | kValid, {"refused", "refused", "refused", "refused"}},
@@ -68,7 +70,8 @@ TEST_F(EntityCopy, CopiesACopyableEntityHeldByOneReferenceAtMostAndFilesItAsSave
         EXPECT_EQ(Weight(made), "8");
         EXPECT_EQ(made->GetData()->ReadFlags(), c.flags);
       }
-      EXPECT_EQ(CountOf(source->GetIdx()), counts[i] == kOwned ? "owned" : std::to_string(counts[i]));
+      EXPECT_EQ(CountOf(source->GetIdx()),
+                counts[i] == kOwned ? "owned" : std::to_string(counts[i]));
       EXPECT_THAT(Alerts(), IsEmpty());
     }
   }

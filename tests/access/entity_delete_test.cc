@@ -29,7 +29,9 @@ class EntityDelete : public AccessTest {
 
   // As Show, with "T" for the target.
   static std::string Marked(const YrFieldStore& store, std::uint32_t field, int target) {
-    const auto mark = [target](int index) { return index == target ? "T"s : std::to_string(index); };
+    const auto mark = [target](int index) {
+      return index == target ? "T"s : std::to_string(index);
+    };
     if (const auto value = ValueOf<YrHandle>(store, field)) return mark(*value);
     const auto group = GroupOf<YrHandle>(store, field);
     if (!group) return "-";

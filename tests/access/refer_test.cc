@@ -61,9 +61,7 @@ TEST_F(Refer, TakesBackOnlyTheReferenceItCountedAndDeletesNothing) {
     std::uint32_t flags, count;
     const char* taken_back;
   } cases[] = {
-      {kReferable, 0, "1"},
-      {kReferable, 2, "3"},
-      {kCopyable, 0, "0"},  // Owned, and back to 0.
+      {kReferable, 0, "1"}, {kReferable, 2, "3"}, {kCopyable, 0, "0"},  // Owned, and back to 0.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
