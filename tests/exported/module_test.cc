@@ -119,7 +119,7 @@ TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
   EXPECT_EQ(YrDbBaseExit(), 0);
 }
 
-TEST_F(Module, SavesATaskAndFilesItsEntitiesThroughTheExportedAccessObjects) {
+TEST_F(Module, SavesATaskAndFilesCopiesAndDeletesItsEntitiesThroughTheExportedAccessObjects) {
   ASSERT_NO_FATAL_FAILURE(StartWithType(10));
 
   {
@@ -141,6 +141,13 @@ TEST_F(Module, SavesATaskAndFilesItsEntitiesThroughTheExportedAccessObjects) {
     EXPECT_EQ(count, 1u);
     EXPECT_TRUE(YrHandleEqual(listed[0], stored));
     EXPECT_EQ(task.AddGeom(3, YrIdxToHandle(simhost::AddHostObject("face"))), 0);
+
+    const YrHandle copy = entity.Copy();
+    ASSERT_TRUE(YrIsHandleValid(copy));
+    EXPECT_FALSE(YrHandleEqual(copy, stored));
+    YrHelper::YrHelperPimpl copied(copy);
+    EXPECT_EQ(copied.Delete(), 0);
+    EXPECT_FALSE(YrIsHandleValid(copied.Handle()));
   }
   EXPECT_TRUE(simhost::TakeAlerts().empty());
   simhost::Reset();
