@@ -114,6 +114,10 @@ TEST_F(IndexRemap, LeavesASnapshotOfACopyTakenMeanwhileAsItWas) {
   ASSERT_EQ(Link(source, kLink, node), 0);
   FillLinks(source, {inner});
   SetCount(inner, kOwned);
+  YrGeomGroupMap& geometry = EntityAt(source)->GetData()->GetGeomGroupMap();
+  ASSERT_EQ(geometry.AddObject(3, simhost::AddHostObject()), 0);
+  const YrID group = geometry.Entries().begin()->value;
+  EntityAt(source)->GetData()->GetChangeState().ResetCopies();
   const int copy = simhost::AddHostObject() + 1;
   simhost::SetSnapshotAtTouch(true);
   bool kept = false;
@@ -132,6 +136,9 @@ TEST_F(IndexRemap, LeavesASnapshotOfACopyTakenMeanwhileAsItWas) {
       dynamic_cast<const YrObjEntity&>(*snapshots[0]).GetData()->SelectStore(true);
   EXPECT_EQ(Show(kept_store, kLink), std::to_string(node));
   EXPECT_THAT(LinksOf(snapshots[0]), ElementsAre(inner));
+  const YrObjData& kept_data = *dynamic_cast<const YrObjEntity&>(*snapshots[0]).GetData();
+  EXPECT_EQ(kept_data.GetGeomGroupMap().Entries().begin()->value, group);
+  EXPECT_NE(DataOf(copy).GetGeomGroupMap().Entries().begin()->value, group);
   EXPECT_NE(LinkAt(copy), node);
   EXPECT_THAT(LinksOf(EntityAt(copy)), ::testing::Not(ElementsAre(inner)));
 }
