@@ -245,6 +245,17 @@ TEST_F(EntityDelete, TellsThePerceiversAndReportsAnEntityThatWasNeverSaved) {
   DelPerceiver(&watcher);
 }
 
+TEST_F(EntityDelete, ReportsAnEntityThatAPerceiverDeletedMeanwhile) {
+  Watcher watcher;
+  ASSERT_EQ(AddPerceiver(kListed.module, kListed.type, &watcher), 0);
+  const int index = Target(kReferable, 1)->GetIdx();
+  auto access = Open(index);
+  watcher.reaction = [index](Access*) { simhost::DeleteObject(index); };
+  EXPECT_EQ(access->Delete(), -1);
+  EXPECT_THAT(Alerts(), ElementsAre(ListedError(index)));
+  DelPerceiver(&watcher);
+}
+
 TEST_F(EntityDelete, RunsInsideAnotherEntitysWriteWithoutALock) {
   Watcher watcher;
   ASSERT_EQ(AddPerceiver(kHolder.module, kHolder.type, &watcher), 0);
