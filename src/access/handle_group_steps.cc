@@ -1,6 +1,9 @@
 #include "access/handle_group_steps.h"
 
+#include <algorithm>
+
 #include "access/refer.h"
+#include "host/index_bridge.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -34,6 +37,8 @@ void PutBack(YrFieldStore& store, std::uint32_t field, std::uint32_t pos,
     ++pos;
   }
 }
+
+bool NamesObject(std::int32_t index) { return IsEntityIdx(index) || IsHostObjIdx(index); }
 
 }  // namespace
 
@@ -93,9 +98,13 @@ int ClearCountedHandles(const YrHelperRecord& record, YrFieldStore& store, std::
   const std::vector<std::int32_t>* live = HandlesOf(store, field);
   if (!live) return record.Report();
   const std::vector<std::int32_t> indices = *live;
+  std::vector<bool> named(indices.size());
+  std::transform(indices.begin(), indices.end(), named.begin(), NamesObject);
   const int result = store.ClearGroup(field);
   if (CountOf(store, field) != 0) return result;
   for (std::size_t i = 0; i < indices.size(); ++i) {
+    // A release before may have deleted it (one listed twice, or held by one deleted before).
+    if (named[i] && !NamesObject(indices[i])) continue;
     if (ReleaseReferStep(indices[i]).failed) {
       PutBack(store, field, 0, {indices.begin() + i, indices.end()});
       return record.Report();

@@ -40,7 +40,8 @@ int RemoveCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::
                         std::uint32_t pos);
 
 // Empties the group, then gives back the reference of each element from the first, on a copy,
-// since each release may delete entities. A refused release puts it and those after it back.
+// since each release may delete entities. An object that an earlier release deleted is skipped;
+// a refused release puts its element and those after it back.
 int ClearCountedHandles(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field);
 
 }  // namespace TALVOR::KIVAN::DB::detail
