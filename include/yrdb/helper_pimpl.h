@@ -208,6 +208,7 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   // Remove one element, the last or all; a group of handles gives back the references of those it
   // removes, each only once it is out of the group. When a release is refused, the elements not yet
   // released stay (ClearGroup) or the element is put back (the others), and the member reports.
+  // ClearGroup skips an object that one of its own releases has already deleted.
   int EraseGroup(unsigned int field, bool external, unsigned int pos);
   int PopbackGroup(unsigned int field, bool external);
   int ClearGroup(unsigned int field, bool external);
@@ -227,6 +228,8 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   // occurrence of each that it does. Both test against the group as it was before the call, so a
   // list that holds an absent index twice appends it twice. `count` is read, never written;
   // `handles` may be null only for 0. A refused step is reported and keeps the steps before it.
+  // What AddToGroup appends holds no reference, yet the removals above give one back for it: list
+  // an object through one family or the other.
   int AddToGroup(unsigned int field, bool external, YrHandle* handles, unsigned int& count);
   int AddToGroup(unsigned int field, bool external, YrHandle handle);
   int EraseFromGroup(unsigned int field, bool external, YrHandle* handles, unsigned int& count);
