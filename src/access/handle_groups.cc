@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,17 +33,31 @@ struct YrPartition {
   std::vector<std::uint32_t> found;
 };
 
+// The list's distinct indices are sorted and the group is scanned once against them, so the cost
+// grows with the group's size times the logarithm of the list's, not with a map of the group.
 YrPartition PartitionGroupHandles(const YrIndices& group, const YrHandle* handles,
                                   std::uint32_t count) {
-  std::map<std::int32_t, std::uint32_t> first;
-  for (std::uint32_t pos = 0; pos < group.size(); ++pos) first.emplace(group[pos], pos);
+  constexpr std::uint32_t kNotListed = 0xFFFFFFFF;
+  YrIndices wanted(count);
+  for (std::uint32_t j = 0; j < count; ++j) wanted[j] = handles[j].index;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  const auto slot = [&](std::int32_t index) {
+    const auto at = std::lower_bound(wanted.begin(), wanted.end(), index);
+    return at != wanted.end() && *at == index ? at - wanted.begin() : -1;
+  };
+  std::vector<std::uint32_t> first(wanted.size(), kNotListed);
+  for (std::uint32_t pos = 0; pos < group.size(); ++pos) {
+    const auto at = slot(group[pos]);
+    if (at >= 0 && first[at] == kNotListed) first[at] = pos;
+  }
   YrPartition partition;
   for (std::uint32_t j = 0; j < count; ++j) {
-    const auto found = first.find(handles[j].index);
-    if (found == first.end()) {
+    const std::uint32_t pos = first[slot(handles[j].index)];
+    if (pos == kNotListed) {
       partition.absent.push_back(j);
     } else {
-      partition.found.push_back(found->second);
+      partition.found.push_back(pos);
     }
   }
   return partition;
