@@ -322,6 +322,18 @@ TEST_F(GroupAccess, ClearGroupKeepsWhatItCouldNotGiveBack) {
   EXPECT_EQ(Counts(), "a- b- c-");
 }
 
+TEST_F(GroupAccess, DoesNotDeleteTheEntityThatIsBeingWritten) {
+  auto holder = OpenHolder();
+  const int self = HolderIndex();
+  ASSERT_EQ(holder->PushbackGroup(kLinks, true, YrIdxToHandle(self)), 0);
+  ASSERT_EQ(CountOf(self), "1");
+  EXPECT_EQ(holder->ClearGroup(kLinks, true), -1);
+  EXPECT_EQ(holder->PopbackGroup(kLinks, true), -1);
+  EXPECT_THAT(Alerts(), ElementsAre(HolderLine(), HolderLine(), HolderLine(), HolderLine()));
+  EXPECT_EQ(Group(), std::to_string(self));
+  EXPECT_EQ(CountOf(self), "1");
+}
+
 TEST_F(GroupAccess, LeavesTheHostsSnapshotWithTheOldGroup) {
   List("ab");
   simhost::SetSnapshotAtTouch(true);
