@@ -1,8 +1,8 @@
 // The members that treat a group of handles as a list of distinct objects: unique inserts and
 // appends that may move a listed object, adding and removing lists of handles, and reordering.
 // Only a handle newly stored by the unique inserts gains a reference; nothing else here changes a
-// refer count. Each decides what to do before it locks, so a call that has nothing to do answers 0
-// even while the entity is locked.
+// refer count. All but the reorder decide what to do before they lock, so a call that has nothing
+// to do answers 0 even while the entity is locked.
 
 #include <algorithm>
 #include <functional>
