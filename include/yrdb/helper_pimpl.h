@@ -115,6 +115,130 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   bool IsHandleField(unsigned int field, bool external) const;
   bool IsGroupHandleField(unsigned int field, bool external) const;
 
+  // ---- Groups
+
+  // Elements come out as single fields do: a handle as {stored index, -1, field, this entity's
+  // index}, byte data as a copy that this access object keeps until it is destroyed. A failed read
+  // leaves `value` alone.
+  int ReadGroup(unsigned int field, bool external, unsigned int index, char& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, unsigned char& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, short& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, unsigned short& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, int& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, unsigned int& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, float& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, double& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, long long& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index,
+                unsigned long long& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, bool& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, YrHandle& value) const;
+  int ReadGroup(unsigned int field, bool external, unsigned int index, YrData<char>& value) const;
+
+  // Copies every element into values[0..count-1] and sets `count` to their number; a bool is one
+  // byte, 0 or 1. `count` comes in as the capacity of `values`, which may be null only for 0. A
+  // capacity below the element count is reported and copies nothing; on every failure `count` is
+  // set to 0, so that a 0 under Escape never passes for elements that were not copied.
+  int ReadGroupAll(unsigned int field, bool external, char* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, unsigned char* values,
+                   unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, short* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, unsigned short* values,
+                   unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, int* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, unsigned int* values,
+                   unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, float* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, double* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, long long* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, unsigned long long* values,
+                   unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, bool* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, YrHandle* values, unsigned int& count) const;
+  int ReadGroupAll(unsigned int field, bool external, YrData<char>* values,
+                   unsigned int& count) const;
+
+  // The element count, of a group of any kind. Reported by the store alone.
+  int ReadGroupSize(unsigned int field, bool external, unsigned int& size) const;
+
+  // Overwrites element `index`, inserts before the existing element `pos` (never appends), or
+  // appends. A handle stored gains its object a reference; one overwritten gives its reference
+  // back, which deletes the object at its last. A reference refused stores nothing, and one whose
+  // store step is refused is taken back. Failures of the store itself are not reported.
+  int WriteGroup(unsigned int field, bool external, unsigned int index, char value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, unsigned char value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, short value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, unsigned short value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, int value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, unsigned int value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, float value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, double value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, long long value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, unsigned long long value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, bool value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, YrHandle value);
+  int WriteGroup(unsigned int field, bool external, unsigned int index, YrData<char> value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, char value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, unsigned char value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, short value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, unsigned short value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, int value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, unsigned int value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, float value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, double value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, long long value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, unsigned long long value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, bool value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, YrHandle value);
+  int InsertGroup(unsigned int field, bool external, unsigned int pos, YrData<char> value);
+  int PushbackGroup(unsigned int field, bool external, char value);
+  int PushbackGroup(unsigned int field, bool external, unsigned char value);
+  int PushbackGroup(unsigned int field, bool external, short value);
+  int PushbackGroup(unsigned int field, bool external, unsigned short value);
+  int PushbackGroup(unsigned int field, bool external, int value);
+  int PushbackGroup(unsigned int field, bool external, unsigned int value);
+  int PushbackGroup(unsigned int field, bool external, float value);
+  int PushbackGroup(unsigned int field, bool external, double value);
+  int PushbackGroup(unsigned int field, bool external, long long value);
+  int PushbackGroup(unsigned int field, bool external, unsigned long long value);
+  int PushbackGroup(unsigned int field, bool external, bool value);
+  int PushbackGroup(unsigned int field, bool external, YrHandle value);
+  int PushbackGroup(unsigned int field, bool external, YrData<char> value);
+
+  // Remove one element, the last or all; a group of handles gives back the references of those it
+  // removes, each only once it is out of the group. When a release is refused, the elements not yet
+  // released stay (ClearGroup) or the element is put back (the others), and the member reports.
+  // ClearGroup skips an object that one of its own releases has already deleted.
+  int EraseGroup(unsigned int field, bool external, unsigned int pos);
+  int PopbackGroup(unsigned int field, bool external);
+  int ClearGroup(unsigned int field, bool external);
+
+  // ---- Groups of handles as lists of distinct objects, compared by index alone. Each acts on the
+  // first occurrence of an index. Only a handle newly stored by the first two gains a reference;
+  // moves, AddToGroup, EraseFromGroup and SwapGroupHandlePos leave every refer count alone.
+
+  // Stores the handle before `pos` or at the end, unless its object is listed. A listed one is left
+  // where it is (0, nothing locked or touched), or with `move` moved to `pos`, counted in the group
+  // without it (a `pos` not below the count less one is -1, unreported), or to the end.
+  int InsertGroupUnique(unsigned int field, bool external, unsigned int pos, YrHandle handle,
+                        bool move);
+  int PushbackGroupUnique(unsigned int field, bool external, YrHandle handle, bool move);
+
+  // Append the handles whose objects the group does not list, in order; remove the first
+  // occurrence of each that it does. Both test against the group as it was before the call, so a
+  // list that holds an absent index twice appends it twice. `count` is read, never written;
+  // `handles` may be null only for 0. A refused step is reported and keeps the steps before it.
+  // What AddToGroup appends holds no reference, yet the removals above give one back for it: list
+  // an object through one family or the other.
+  int AddToGroup(unsigned int field, bool external, YrHandle* handles, unsigned int& count);
+  int AddToGroup(unsigned int field, bool external, YrHandle handle);
+  int EraseFromGroup(unsigned int field, bool external, YrHandle* handles, unsigned int& count);
+
+  // Gives the group the order of the handles, which must hold its indices each as often as it
+  // does; otherwise the store reports and the group stays as it was.
+  int SwapGroupHandlePos(unsigned int field, bool external, const YrHandle* handles,
+                         unsigned int count);
+
   // ---- Flags. The tests answer false without data.
 
   bool IsCopyable() const;

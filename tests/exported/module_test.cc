@@ -119,6 +119,36 @@ TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
   EXPECT_EQ(YrDbBaseExit(), 0);
 }
 
+TEST_F(Module, ReadsAndChangesGroupsThroughTheExportedAccessObject) {
+  simhost::NewPart();
+  ASSERT_EQ(YrDbBaseInit(), 0);
+  YrRegisterHelper helper;
+  helper.SetModule(1);
+  helper.SetType(13);
+  helper.AddGroupField(2, YR_TYPE_HANDLE);
+  helper.AddGroupField(3, YR_TYPE_DOUBLE);
+  ASSERT_TRUE(helper.Register());
+  {
+    YrHelper::YrHelperPimpl entity(1, 13, 0);
+    EXPECT_EQ(entity.PushbackGroup(3, true, 1.5), 0);
+    EXPECT_EQ(entity.InsertGroup(3, true, 0, 0.5), 0);
+    double values[3] = {};
+    unsigned int count = 3;
+    EXPECT_EQ(entity.ReadGroupAll(3, true, values, count), 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(values[0] + values[1], 2.0);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(entity.PushbackGroupUnique(2, true, YrInValidHandle(), false), 0);
+    unsigned int size = 0;
+    EXPECT_EQ(entity.ReadGroupSize(2, true, size), 0);
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(entity.ClearGroup(2, true), 0);
+  }
+  EXPECT_TRUE(simhost::TakeAlerts().empty());
+  simhost::Reset();
+  EXPECT_EQ(YrDbBaseExit(), 0);
+}
+
 TEST_F(Module, SavesATaskAndFilesCopiesAndDeletesItsEntitiesThroughTheExportedAccessObjects) {
   ASSERT_NO_FATAL_FAILURE(StartWithType(10));
 
