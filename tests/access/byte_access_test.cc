@@ -143,6 +143,21 @@ TEST_F(ByteAccess, EditsOneElementOfAGroupOfByteDataAndNeverAppendsByAnInsert) {
       Group);
 }
 
+TEST_F(ByteAccess, AnswersZeroWithoutAnAlertForARefusedRangeUnderEscape) {
+  YrObjEntity* holder = Notes();
+  auto access = Open(holder);
+  simhost::SetEscape(true);
+  for (const auto& [what, edit] : {std::pair{"insert", Insert(4, kX)},
+                                   {"erase", Erase(1, kFar)},
+                                   {"pop", PopbackIn(0, 3)},
+                                   {"element", PushbackIn(3, kX)}}) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(edit(*access), 0);
+  }
+  EXPECT_EQ(State(holder), "abc [ab  wxyz]");
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 TEST_F(ByteAccess, RefusesAFieldOfAnotherShapeWithTwoStoreAlertsAndNoReport) {
   YrObjEntity* holder = Notes();
   const std::string before = State(holder);
@@ -293,19 +308,20 @@ TEST_F(ByteAccessRefusal, ChangesNothingWhenTheTouchFailsOrAPerceiverWritesMeanw
   }
   EXPECT_EQ(State(holder), before);
 
+  // From inside the notification of another write: on the entity being written, which is locked,
+  // and on this one, while the perceivers are being told.
   YrObjEntity* other = Notes();
   for (const auto& [what, edit] : EachMember()) {
     SCOPED_TRACE(what);
-    int nested = 0;
-    watcher_.reaction = [&, edit = edit](Access* told) {
-      nested = edit(*told);
-      watcher_.reaction = nullptr;
-    };
+    std::vector<int> nested;
+    watcher_.reaction = [&, edit = edit](Access* told) { nested = {edit(*told), edit(*access)}; };
     EXPECT_EQ(Open(other)->Write(kWeight, true, 8), 0);
-    EXPECT_EQ(nested, -1);
-    EXPECT_THAT(Alerts(), ElementsAre(HolderError(other->GetIdx())));
+    watcher_.reaction = nullptr;
+    EXPECT_THAT(nested, ElementsAre(-1, -1));
+    EXPECT_THAT(Alerts(), ElementsAre(HolderError(other->GetIdx()), refused));
   }
   EXPECT_EQ(State(other), before);
+  EXPECT_EQ(State(holder), before);
 }
 
 TEST_F(ByteAccessRefusal, ReportsAnAccessObjectThatIsNotOpen) {
