@@ -1,8 +1,10 @@
 // What a typed scalar read and write cost through an entity's access object, beside the bare
-// store operation that they end in. The write runs the whole protocol: open test, try-lock, busy
-// test, write guard with its notification, touch (inside an open change set), store step.
+// store operation that they end in, and what an edit inside a large byte field costs beside
+// rewriting it. A write runs the whole protocol: open test, try-lock, busy test, write guard with
+// its notification, touch (inside an open change set), store step.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -21,17 +23,19 @@ namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 constexpr unsigned int kField = 3;
+constexpr unsigned int kBytes = 10;
 
 struct Idle : YrPerceiver {
   void OnChange(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
   void OnRelease(unsigned, unsigned, YrHandle, YrHelper::YrHelperPimpl*) override {}
 };
 
-// A stored entity of a type with ten int fields, opened through an access object, and with
-// `perceivers` idle perceivers of its type.
+// A stored entity of a type with ten int fields, and a field kBytes of that many bytes when
+// `bytes` is not 0, opened through an access object, and with `perceivers` idle perceivers of its
+// type.
 class StoredEntity {
  public:
-  explicit StoredEntity(int perceivers) : idle_(perceivers) {
+  explicit StoredEntity(int perceivers, std::size_t bytes = 0) : idle_(perceivers) {
     DestroyProcessWideObjects();
     simhost::Reset();
     simhost::NewPart();
@@ -40,6 +44,8 @@ class StoredEntity {
     type.SetModule(1);
     type.SetType(10);
     for (unsigned id = 0; id < 10; ++id) type.AddField(id, 1);
+    const std::string text(bytes, 'b');
+    if (bytes) type.AddField(kBytes, YrData<char>{text.data(), static_cast<unsigned>(bytes)});
     type.Register();
     for (Idle& perceiver : idle_) AddPerceiver(1, 10, &perceiver);
 
@@ -99,6 +105,26 @@ void AccessWrite(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(entity.Access().Write(kField, true, ++value));
 }
 BENCHMARK(AccessWrite)->Arg(0)->Arg(1)->Arg(4);
+
+// Four bytes appended to a field of that many bytes and taken off again: two locked writes that
+// leave the field as it was.
+void AccessPushbackAndPopbackInData(benchmark::State& state) {
+  StoredEntity entity(0, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(entity.Access().PushbackInData(kBytes, true, {"1234", 4}));
+    benchmark::DoNotOptimize(entity.Access().PopbackInData(kBytes, true, 4));
+  }
+}
+BENCHMARK(AccessPushbackAndPopbackInData)->Arg(1 << 10)->Arg(1 << 20);
+
+// The same field rewritten whole, once per iteration.
+void AccessWriteWholeData(benchmark::State& state) {
+  const std::string text(static_cast<std::size_t>(state.range(0)), 'c');
+  StoredEntity entity(0, text.size());
+  const YrData<char> bytes{text.data(), static_cast<unsigned>(text.size())};
+  for (auto _ : state) benchmark::DoNotOptimize(entity.Access().Write(kBytes, true, bytes));
+}
+BENCHMARK(AccessWriteWholeData)->Arg(1 << 10)->Arg(1 << 20);
 
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

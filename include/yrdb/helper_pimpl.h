@@ -239,6 +239,25 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   int SwapGroupHandlePos(unsigned int field, bool external, const YrHandle* handles,
                          unsigned int count);
 
+  // ---- Edits inside byte data: a byte-data field, or element `index` of a group of byte data
+
+  // A position names the gap before that byte: 0 the start, the length the end. A range must lie
+  // within the bytes; an insert into an element must land before one of its bytes, so it never
+  // appends and an empty element takes none. The bytes given are copied during the call; a null
+  // pointer counts as no bytes, whatever the size. A refused edit changes nothing and shows
+  // "error cae db" (twice when the field is missing or of another kind), without a "Db error"
+  // line; under Escape it shows nothing and answers 0.
+  int EraseInData(unsigned int field, bool external, unsigned int pos, unsigned int count);
+  int EraseInGroupData(unsigned int field, bool external, unsigned int index, unsigned int pos,
+                       unsigned int count);
+  int InsertInData(unsigned int field, bool external, unsigned int pos, YrData<char> data);
+  int InsertInGroupData(unsigned int field, bool external, unsigned int index, unsigned int pos,
+                        YrData<char> data);
+  int PopbackInData(unsigned int field, bool external, unsigned int count);
+  int PopbackInGroupData(unsigned int field, bool external, unsigned int index, unsigned int count);
+  int PushbackInData(unsigned int field, bool external, YrData<char> data);
+  int PushbackInGroupData(unsigned int field, bool external, unsigned int index, YrData<char> data);
+
   // ---- Flags. The tests answer false without data.
 
   bool IsCopyable() const;

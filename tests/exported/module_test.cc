@@ -103,6 +103,8 @@ TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
     YrData<char> name{};
     EXPECT_EQ(entity.WriteName({"probe", 5}) | entity.ReadName(name), 0);
     EXPECT_EQ(std::string(name.data, name.size), std::string("probe", 6));
+    EXPECT_EQ(entity.InsertInData(1, false, 0, {"a ", 2}) | entity.ReadName(name), 0);
+    EXPECT_EQ(std::string(name.data, name.size), std::string("a probe", 8));
   }
   DelPerceiver(&counter);
 
