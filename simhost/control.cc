@@ -21,18 +21,27 @@ int AddHostObject(const std::string& name) {
   return CanAddObject() ? AddObject(std::move(object)) : -1;
 }
 
-void DeleteObject(int index) {
-  Object* object = Find(index);
-  if (!object) return;
-  object->record.live = 0;
-  ReleaseImplementations(*object);
+void DeleteObject(int index) { DeleteObjects({index}); }
+
+void DeleteObjects(const std::vector<int>& indices) {
+  std::unordered_set<int> deleted;
+  for (int index : indices) {
+    Object* object = Find(index);
+    if (!object) continue;
+    object->record.live = 0;
+    ReleaseImplementations(*object);
+    deleted.insert(index);
+  }
+  if (deleted.empty()) return;
 
   Part& part = *TheHost().part;
-  ForgetSavedStates(part, index, /*release=*/true);
-  if (part.root_index == index) part.root_index = -1;
+  ForgetSavedStates(part, deleted, /*release=*/true);
+  if (deleted.count(part.root_index) != 0) part.root_index = -1;
   for (auto& entry : part.objects) {
     std::vector<int>& members = entry.second.members;
-    members.erase(std::remove(members.begin(), members.end(), index), members.end());
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [&](int member) { return deleted.count(member) != 0; }),
+                  members.end());
   }
 }
 

@@ -168,7 +168,9 @@ bool RemapCopies(const Run& run) {
 }
 
 void DropCopies(const Run& run) {
-  for (const auto& [old_index, new_index] : run.copies) DeleteObject(new_index);
+  std::vector<int> copies;
+  for (const auto& [old_index, new_index] : run.copies) copies.push_back(new_index);
+  DeleteObjects(copies);
 }
 
 int CopyListed(Run& run) {
@@ -182,7 +184,7 @@ int DeleteRun(int index, YrOmPostFn post) {
   Run run;
   const RunScope scope(run);
   if (WalkAndPost(run, index, post) != 0) return -1;
-  for (int listed : run.list.indices) DeleteObject(listed);
+  DeleteObjects(run.list.indices);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -165,6 +166,11 @@ bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl);
 // Drops the block's states from the history: back to the factory when `release`, or forgotten when
 // the plug-in has destroyed its objects itself.
 void ForgetSavedStates(Part& part, int index, bool release);
+void ForgetSavedStates(Part& part, const std::unordered_set<int>& indices, bool release);
+
+// Deletes the live ones of the objects at once: each goes out of every group in one pass over the
+// part, so a run's delete costs what its list and the part hold, not their product.
+void DeleteObjects(const std::vector<int>& indices);
 
 // Gives every state of a part's history back to its factory.
 void ReleaseHistory(Part& part);

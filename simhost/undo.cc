@@ -111,9 +111,13 @@ bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
 }
 
 void ForgetSavedStates(Part& part, int index, bool release) {
+  ForgetSavedStates(part, std::unordered_set<int>{index}, release);
+}
+
+void ForgetSavedStates(Part& part, const std::unordered_set<int>& indices, bool release) {
   const auto forget = [&](Step& step) {
     for (SavedState& saved : step) {
-      if (saved.index != index) continue;
+      if (indices.count(saved.index) == 0) continue;
       if (release) Release(part, saved);
       saved.state = nullptr;
     }
