@@ -234,9 +234,7 @@ int YrOmNetDelIdxEx(int index, YrOmPostFn post) { return DeleteRun(index, post);
 
 int YrOmAddToList(YrOmList* list, int index) {
   if (Fails(Call::kAddToList) || !list || !Find(index)) return -1;
-  if (std::find(list->indices.begin(), list->indices.end(), index) == list->indices.end()) {
-    list->indices.push_back(index);
-  }
+  if (list->set.insert(index).second) list->indices.push_back(index);
   return 0;
 }
 

@@ -20,7 +20,8 @@
 
 // The list of a net run: the indices that the methods have listed, in order, each once.
 struct YrOmList {
-  std::vector<int> indices;
+  std::vector<int> indices;     // In the order of listing.
+  std::unordered_set<int> set;  // The same, to find one at once.
 };
 
 struct YrDbBaseObjAccess {
