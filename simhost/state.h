@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Object {
 
   // Of a group.
   std::vector<int> members;
+
+  // The edit in whose open step the block's state is kept, or 0.
+  std::uint64_t kept_in_edit = 0;
 };
 
 // A block's state as the undo history keeps it: a free object of the block's factory.
@@ -50,6 +54,7 @@ struct SavedState {
 using Step = std::vector<SavedState>;
 
 struct History {
+  std::uint64_t edit = 1;  // The serial number of the edit in progress.
   Step open;               // Of the edit in progress.
   std::vector<Step> undo;  // Oldest first.
   std::vector<Step> redo;  // The next one last.
@@ -57,7 +62,8 @@ struct History {
 
 struct Part {
   // A deleted object stays here, no longer live, because handles may still point at its record.
-  std::map<int, Object> objects;
+  // A node keeps its address, so those pointers stay valid as the part grows.
+  std::unordered_map<int, Object> objects;
   int next_index = 1;
   int root_index = -1;
   std::string path;
@@ -74,6 +80,9 @@ struct Fault {
   std::set<int> failing_calls;
 };
 
+// By the number of the call; as long as the highest call met so far.
+using Faults = std::vector<Fault>;
+
 // What Reset puts back.
 struct Session {
   bool escape = false;
@@ -86,7 +95,7 @@ struct Session {
   std::vector<ShownBox> boxes;
   std::vector<std::string> posted_commands;
   std::map<std::pair<int, std::uint32_t>, YrOmMethodFn> methods;
-  std::map<Call, Fault> faults;
+  Faults faults;
 };
 
 struct Host {
@@ -101,6 +110,7 @@ Host& TheHost();
 
 // Counts a call and tells whether it is to fail.
 bool Fails(Call call);
+Fault& FaultOf(Call call);
 
 // Makes `part` (or none) the active part and hands back the previous one.
 std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
