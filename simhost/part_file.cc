@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,9 @@ void PutText(MemoryStream& out, std::string text) { out.MoveText(text); }
 void PutRecord(MemoryStream& out, YrDbBaseObj* impl) {
   MemoryStream record;
   Require(impl && impl->Io(&record) == 0, "a block did not write its record");
-  PutText(out, record.bytes());
-  Put(out, Checksum(record.bytes()));
+  const std::uint32_t checksum = Checksum(record.bytes());
+  PutText(out, record.take_bytes());
+  Put(out, checksum);
 }
 
 void PutObject(MemoryStream& out, int index, const Object& object) {
@@ -86,6 +88,7 @@ std::string Encode(const Part& part) {
     for (const auto& [index, object] : part.objects) {
       if (object.record.live && object.host_class == host_class) indices.push_back(index);
     }
+    std::sort(indices.begin(), indices.end());
     Put(out, static_cast<std::uint32_t>(indices.size()));
     for (int index : indices) PutObject(out, index, part.objects.at(index));
   }

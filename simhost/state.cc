@@ -11,9 +11,17 @@ Host& TheHost() {
   return *host;
 }
 
+Fault& FaultOf(Call call) {
+  Faults& faults = TheHost().session.faults;
+  const auto number = static_cast<std::size_t>(call);
+  if (number >= faults.size()) faults.resize(number + 1);
+  return faults[number];
+}
+
 bool Fails(Call call) {
-  Fault& fault = TheHost().session.faults[call];
-  return fault.failing_calls.erase(++fault.calls) != 0;
+  Fault& fault = FaultOf(call);
+  ++fault.calls;
+  return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
 }
 
 std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {

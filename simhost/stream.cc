@@ -12,7 +12,9 @@ bool MemoryStream::CanRead(std::size_t size) {
 
 bool MemoryStream::MoveBits(std::uint64_t& bits, std::size_t width) {
   if (direction != 0) {
-    for (std::size_t i = 0; i < width; ++i) bytes_.push_back(static_cast<char>(bits >> (8 * i)));
+    char little_endian[sizeof bits];
+    for (std::size_t i = 0; i < width; ++i) little_endian[i] = static_cast<char>(bits >> (8 * i));
+    bytes_.append(little_endian, width);
     return true;
   }
   if (!CanRead(width)) return false;
