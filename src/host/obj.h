@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -78,9 +77,6 @@ class YrObj : public YrDbBaseObj {
 
  private:
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
-
-  friend class YrObjectStore;
-  std::size_t store_slot_ = static_cast<std::size_t>(-1);  // Where the store holds the object.
 
   std::uint32_t module_ = kUnknownId;
   std::uint32_t type_ = kUnknownId;

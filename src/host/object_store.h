@@ -5,14 +5,13 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "host/obj.h"
+#include "util/address_set.h"
 #include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
-// Each object knows its slot, so adding and removing one costs no search and no node.
 class YrObjectStore {
  public:
   static YrObjectStore& GetInstance() { return YrProcessWide<YrObjectStore>::Get(); }
@@ -21,32 +20,26 @@ class YrObjectStore {
   YrObjectStore(const YrObjectStore&) = delete;
   YrObjectStore& operator=(const YrObjectStore&) = delete;
   ~YrObjectStore() {
-    for (YrObj* object : objects_) delete object;
+    objects_.ForEach([](const void* object) { delete static_cast<const YrDbBaseObj*>(object); });
   }
 
   YrObj* Add(std::unique_ptr<YrObj> object) {
-    objects_.push_back(object.get());  // If it throws, the object is freed with `object`.
-    object->store_slot_ = objects_.size() - 1;
+    // By the address of the host's class, the one that Remove is given. If it throws, the object
+    // is freed with `object`.
+    objects_.Insert(static_cast<const YrDbBaseObj*>(object.get()));
     return object.release();
   }
 
-  // Destroys the object, if it is one of the store's. Any live object may be passed.
+  // Destroys the object, if it is one of the store's. Any address may be passed, even that of an
+  // object destroyed already.
   void Remove(const YrDbBaseObj* object) {
-    const auto* held = dynamic_cast<const YrObj*>(object);
-    if (!held || held->store_slot_ >= objects_.size() || objects_[held->store_slot_] != held) {
-      return;
-    }
-    YrObj* last = objects_.back();
-    last->store_slot_ = held->store_slot_;
-    objects_[held->store_slot_] = last;
-    objects_.pop_back();
-    delete held;
+    if (objects_.Erase(object)) delete object;
   }
 
-  std::size_t Size() const { return objects_.size(); }
+  std::size_t Size() const { return objects_.Size(); }
 
  private:
-  std::vector<YrObj*> objects_;  // Owned.
+  YrAddressSet objects_;  // Of YrObj as YrDbBaseObj, owned.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail
