@@ -30,8 +30,9 @@ namespace {
 constexpr std::string_view kMarker = "Kivan,";
 constexpr int kClassesInFileOrder[] = {kOmBlockClass, kPlainClass, kGroupClass};
 constexpr std::size_t kSmallestObjectSize = 4 + 1 + 4;
+constexpr std::size_t kUsualRecordSize = 256;  // Saves a record a few reallocations as it grows.
 
-using Records = std::map<int, std::string>;  // By block index.
+using Records = std::vector<std::pair<int, std::string>>;  // Block index, record.
 
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -58,6 +59,7 @@ void PutText(MemoryStream& out, std::string text) { out.MoveText(text); }
 
 void PutRecord(MemoryStream& out, YrDbBaseObj* impl) {
   MemoryStream record;
+  record.reserve(kUsualRecordSize);
   Require(impl && impl->Io(&record) == 0, "a block did not write its record");
   const std::uint32_t checksum = Checksum(record.bytes());
   PutText(out, record.take_bytes());
@@ -147,8 +149,9 @@ void GetObject(MemoryStream& in, int host_class, Part& part, Records& records) {
   object.inactive = Get<std::uint8_t>(in) != 0;
   object.name = GetText(in);
   if (host_class == kOmBlockClass) {
-    const std::string& record = records[index] = GetText(in);
-    Require(Get<std::uint32_t>(in) == Checksum(record), "a record fails its checksum");
+    records.emplace_back(index, GetText(in));
+    Require(Get<std::uint32_t>(in) == Checksum(records.back().second),
+            "a record fails its checksum");
   }
   if (host_class == kGroupClass) {
     object.members.resize(GetCount(in, sizeof(int)));
@@ -210,6 +213,9 @@ void ReadRecord(int index, std::string record) {
 void Open(std::unique_ptr<Part> part, Records records) {
   const std::size_t posted = TheHost().session.posted_commands.size();
   std::unique_ptr<Part> previous = Activate(std::move(part));
+  // By index, as the blocks were made.
+  std::sort(records.begin(), records.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
     for (auto& [index, record] : records) ReadRecord(index, std::move(record));
   } catch (...) {

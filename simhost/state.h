@@ -68,6 +68,10 @@ struct Part {
   int root_index = -1;
   std::string path;
   History history;
+
+  // The last object that Find found: the calls about one object come in runs. A node of the map
+  // keeps its address, so this stays valid until the part goes.
+  std::pair<int, Object*> last_found = {0, nullptr};
 };
 
 struct LoggedFactory {
@@ -98,9 +102,14 @@ struct Session {
   Faults faults;
 };
 
+using ClassKey = std::pair<std::int64_t, std::int64_t>;  // Family, class key.
+
 struct Host {
   std::unique_ptr<Part> part;
-  std::map<std::pair<std::int64_t, std::int64_t>, LoggedFactory> factories;
+  std::map<ClassKey, LoggedFactory> factories;
+  // The factory that LookUpFactory found last, as blocks of one class come in runs; emptied
+  // whenever a factory is logged or unlogged.
+  std::pair<ClassKey, YrDbBaseFac*> last_factory = {{-1, -1}, nullptr};
   std::map<std::string, YrCmdFn> commands;
   Session session;
 };
@@ -129,6 +138,7 @@ int AddObject(Object object);
 
 // The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);
+void ForgetLastFactory();  // Whenever the logged factories change.
 inline YrDbBaseFac* FactoryOf(const Object& block) {
   return LookUpFactory(block.family, block.class_key);
 }

@@ -19,6 +19,7 @@ class ORRA_API MemoryStream : public YrOmStream {
   explicit MemoryStream(std::string bytes) : YrOmStream{0}, bytes_(std::move(bytes)) {}  // Reads.
 
   const std::string& bytes() const { return bytes_; }
+  void reserve(std::size_t size) { bytes_.reserve(size); }
   std::string take_bytes() { return std::exchange(bytes_, {}); }
   std::size_t remaining() const { return bytes_.size() - position_; }
 
