@@ -69,6 +69,7 @@ class YrSharedMap {
   // A map of the entries in any order, in O(n log n): of entries with equal keys the first stays.
   // For input that nobody vouches for, such as a record read from a file.
   static YrSharedMap Load(std::vector<Entry>&& entries) {
+    if (IsStrictlyAscending(entries)) return MoveIn(entries);
     std::vector<std::uint32_t> order = KeyOrder(entries);
     YrSharedMap map = Allocate(order.size());
     for (std::uint32_t position : order) {
@@ -118,6 +119,22 @@ class YrSharedMap {
     if (room == 0) return map;
     void* memory = ::operator new(sizeof(Header) + CapacityFor(room) * sizeof(Entry));
     map.header_ = new (memory) Header{1, 0};
+    return map;
+  }
+
+  // The usual order of a record, which needs neither a sort nor a test for equal keys.
+  static bool IsStrictlyAscending(const std::vector<Entry>& entries) {
+    return std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+             return !(a.key < b.key);
+           }) == entries.end();
+  }
+
+  static YrSharedMap MoveIn(std::vector<Entry>& entries) {
+    YrSharedMap map = Allocate(entries.size());
+    for (Entry& entry : entries) {
+      new (map.end()) Entry(std::move(entry));
+      ++map.header_->size;
+    }
     return map;
   }
 
