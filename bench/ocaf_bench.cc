@@ -6,13 +6,13 @@
 
 #include <malloc.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +57,8 @@ void Workload(benchmark::State& state, System system, Links links) {
   bool first = true;
   for (auto _ : state) {
     try {
-      const Figures run = system == System::kYrDb ? RunYrDb(links, objects, path)
-                                                  : RunOcaf(links, objects, path);
+      const Figures run =
+          system == System::kYrDb ? RunYrDb(links, objects, path) : RunOcaf(links, objects, path);
       best = first ? run : Best(best, run);
       first = false;
     } catch (const std::exception& failure) {
@@ -75,13 +75,17 @@ void Workload(benchmark::State& state, System system, Links links) {
 }
 
 BENCHMARK_CAPTURE(Workload, YrDbBase / next, System::kYrDb, Links::kNext)
-    ->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Workload, OCAF / next, System::kOcaf, Links::kNext)
-    ->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Workload, YrDbBase / random, System::kYrDb, Links::kRandom)
-    ->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Workload, OCAF / random, System::kOcaf, Links::kRandom)
-    ->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 struct Row {
   const char* what;
@@ -102,20 +106,26 @@ constexpr Row kRows[] = {
     {"file size", &Figures::file, "B", 1},
 };
 
-void PrintTable(Links links, const Figures& ours, const Figures& theirs) {
+// Without OCAF's figures (filtered out), the rows show YrDbBase's alone.
+void PrintTable(Links links, const Figures& ours, const Figures* theirs) {
   std::printf("\n%d objects, each referencing %s object, per object:\n", Objects(),
               links == Links::kNext ? "the next" : "a random");
-  std::printf("| %-28s | %10s | %10s | %6s | %6s |\n", "row", "YrDbBase", "OCAF", "ratio",
+  std::printf("| %-28s | %10s | %10s | %6s | %7s |\n", "row", "YrDbBase", "OCAF", "ratio",
               "target");
   std::printf("|%s|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(12, '-').c_str(),
               std::string(12, '-').c_str(), std::string(8, '-').c_str(),
-              std::string(8, '-').c_str());
+              std::string(9, '-').c_str());
   for (const Row& row : kRows) {
-    const double ratio = ours.*row.figure / theirs.*row.figure;
-    const std::string target = row.target > 0 ? "<= " + std::to_string(row.target).substr(0, 4)
-                                              : "";
-    std::printf("| %-28s | %8.1f %-2s| %8.1f %-2s| %6.3f | %6s |\n", row.what, ours.*row.figure,
-                row.unit, theirs.*row.figure, row.unit, ratio, target.c_str());
+    const std::string target =
+        row.target > 0 ? "<= " + std::to_string(row.target).substr(0, 4) : "";
+    std::printf("| %-28s | %8.1f %-2s|", row.what, ours.*row.figure, row.unit);
+    if (theirs) {
+      std::printf(" %8.1f %-2s| %6.3f |", theirs->*row.figure, row.unit,
+                  ours.*row.figure / theirs->*row.figure);
+    } else {
+      std::printf(" %10s | %6s |", "-", "-");
+    }
+    std::printf(" %7s |\n", target.c_str());
   }
 }
 
@@ -131,9 +141,8 @@ int main(int argc, char** argv) {
   for (Links links : {Links::kNext, Links::kRandom}) {
     const auto ours = Results().find({links, System::kYrDb});
     const auto theirs = Results().find({links, System::kOcaf});
-    if (ours != Results().end() && theirs != Results().end()) {
-      PrintTable(links, ours->second, theirs->second);
-    }
+    if (ours == Results().end()) continue;
+    PrintTable(links, ours->second, theirs == Results().end() ? nullptr : &theirs->second);
   }
   return 0;
 }

@@ -53,7 +53,7 @@ long long ReadAll(const std::vector<TDF_Label>& labels) {
   return sum;
 }
 
-int FirstInt(const Handle(TDocStd_Document)& doc, int i) {
+int FirstInt(const Handle(TDocStd_Document) & doc, int i) {
   return IntsOf(doc->Main().FindChild(i + 1, Standard_False))->Value(1);
 }
 

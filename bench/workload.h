@@ -16,10 +16,10 @@ enum class Links { kNext, kRandom };
 
 // Times per object, in nanoseconds, and sizes per object, in bytes.
 struct Figures {
-  double create = 0;  // Made, filed in the part and linked.
-  double read = 0;    // The 4 ints of every object.
+  double create = 0;     // Made, filed in the part and linked.
+  double read = 0;       // The 4 ints of every object.
   double open_read = 0;  // The same, opening and closing each object on the way.
-  double write = 0;   // One int of every object, as one undoable edit.
+  double write = 0;      // One int of every object, as one undoable edit.
   double undo = 0;
   double save = 0;
   double load = 0;

@@ -27,7 +27,7 @@ using Access = YrHelper::YrHelperPimpl;
 
 constexpr unsigned kModule = 1;
 constexpr unsigned kType = 10;
-constexpr unsigned kFields = 4;             // Ints 0..3, doubles 4..7.
+constexpr unsigned kFields = 4;               // Ints 0..3, doubles 4..7.
 constexpr unsigned kLinkField = 2 * kFields;  // A handle.
 
 void Require(bool condition, const char* step) {
@@ -57,7 +57,8 @@ void StartTracking(YrObj& object) {
 
 // The task in which the entities are filed, touched once for all of them.
 YrRootData& MakeTask() {
-  auto* task = static_cast<YrObjTask*>(YrFactoryRegistry::GetInstance().TaskFactory()->CreateWithDefaults());
+  auto* task =
+      static_cast<YrObjTask*>(YrFactoryRegistry::GetInstance().TaskFactory()->CreateWithDefaults());
   int index = -1;
   Require(task && SaveTaskObj(task, index), "task");
   YrRootHelper root;

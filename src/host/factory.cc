@@ -51,7 +51,8 @@ bool ApplyEntityDefaults(YrDefaultsRun& run, YrEntityData& data, const YrEntityD
   if (data.WriteFlags(def.flags) != 0) run.clean = false;
   if (def.name && data.WriteName(StoredName(*def.name)) != 0) run.clean = false;
   return ApplyDefaults(run, data.SelectStore(kExternal), &YrSchemaRegistry::CollectFields, &def) &&
-         ApplyDefaults(run, data.SelectStore(kInternal), &YrSchemaRegistry::CollectProperties, &def);
+         ApplyDefaults(run, data.SelectStore(kInternal), &YrSchemaRegistry::CollectProperties,
+                       &def);
 }
 
 }  // namespace
@@ -90,8 +91,8 @@ std::unique_ptr<YrObj> YrFactoryEntity::NewDefaultObj() const {
 
 std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData(const YrEntityDef& def) const {
   const std::uint64_t generation = YrSchemaRegistry::GetInstance().Generation();
-  const bool current = prototype_.valid && prototype_.generation == generation &&
-                       prototype_.version == version_;
+  const bool current =
+      prototype_.valid && prototype_.generation == generation && prototype_.version == version_;
   if (current && prototype_.data) {
     auto data = std::make_unique<YrEntityData>(/*tracking=*/false);
     prototype_.data->DeepCopyTo(*data);

@@ -65,7 +65,7 @@ class YrFactoryEntity final : public YrFactory {
   struct Prototype {
     std::uint64_t generation = 0;
     std::uint16_t version = 0;
-    bool valid = false;                   // For this generation and version.
+    bool valid = false;                  // For this generation and version.
     std::unique_ptr<YrEntityData> data;  // Null when the defaults must be built step by step.
   };
   mutable Prototype prototype_;

@@ -35,8 +35,8 @@ class YrAddressSet {
     for (std::size_t next = Next(hole); slots_[next]; next = Next(next)) {
       // An entry may fill the hole unless its home lies cyclically in (hole, next].
       const std::size_t home = Home(slots_[next]);
-      const bool home_after_hole = hole <= next ? hole < home && home <= next
-                                                : hole < home || home <= next;
+      const bool home_after_hole =
+          hole <= next ? hole < home && home <= next : hole < home || home <= next;
       if (home_after_hole) continue;
       slots_[hole] = slots_[next];
       hole = next;
