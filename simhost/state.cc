@@ -6,24 +6,6 @@ YrOmState WgOm = {0, ""};
 
 namespace simhost {
 
-Host& TheHost() {
-  static Host* const host = new Host;
-  return *host;
-}
-
-Fault& FaultOf(Call call) {
-  Faults& faults = TheHost().session.faults;
-  const auto number = static_cast<std::size_t>(call);
-  if (number >= faults.size()) faults.resize(number + 1);
-  return faults[number];
-}
-
-bool Fails(Call call) {
-  Fault& fault = FaultOf(call);
-  ++fault.calls;
-  return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
-}
-
 std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {
   WgOm = part ? YrOmState{1, part->path.c_str()} : YrOmState{0, ""};
   return std::exchange(TheHost().part, std::move(part));

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,8 +86,10 @@ struct Fault {
   std::set<int> failing_calls;
 };
 
-// By the number of the call; as long as the highest call met so far.
-using Faults = std::vector<Fault>;
+// By the number of the call.
+constexpr std::size_t kCallKinds = 32;
+static_assert(static_cast<std::size_t>(Call::kNetDelete) < kCallKinds, "room for every call");
+using Faults = std::array<Fault, kCallKinds>;
 
 // What Reset puts back.
 struct Session {
@@ -114,12 +118,23 @@ struct Host {
   Session session;
 };
 
-// Never destroyed: a plug-in still calls the host while it unloads.
-Host& TheHost();
+// Never destroyed: a plug-in still calls the host while it unloads. Inline, as nearly every call
+// of the host asks for it.
+inline Host& TheHost() {
+  static Host* const host = new Host;
+  return *host;
+}
+
+inline Fault& FaultOf(Call call) {
+  return TheHost().session.faults[static_cast<std::size_t>(call)];
+}
 
 // Counts a call and tells whether it is to fail.
-bool Fails(Call call);
-Fault& FaultOf(Call call);
+inline bool Fails(Call call) {
+  Fault& fault = FaultOf(call);
+  ++fault.calls;
+  return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
+}
 
 // Makes `part` (or none) the active part and hands back the previous one.
 std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
