@@ -58,10 +58,15 @@ class YrAddressSet {
   std::size_t Mask() const { return slots_.size() - 1; }
   std::size_t Next(std::size_t slot) const { return (slot + 1) & Mask(); }
 
+  // Objects made one after the other lie close together, and are mostly asked about in that order
+  // too, so within a megabyte the home slots keep the order of the addresses and share cache
+  // lines. Heap objects are at least 32 bytes apart, so such a stretch fills at most every other
+  // slot. Each megabyte starts at its own scattered offset, so that megabytes overlap by chance
+  // alone.
   std::size_t Home(const void* address) const {
-    // Objects are aligned, so the low bits say little; Fibonacci hashing spreads the rest.
-    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address) >> 4);
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+    const std::uint64_t offset = ((bits >> 20) * 0x9E3779B97F4A7C15ull) >> 32;
+    return static_cast<std::size_t>((bits >> 4) + offset) & Mask();
   }
 
   // The slot that holds the address, or the empty slot where it would go. Requires a table.
