@@ -74,6 +74,7 @@ void Workload(benchmark::State& state, System system, Links links) {
   state.counters["bytes"] = best.memory;
 }
 
+// OCAF's load of randomly linked labels takes minutes at this size, so that pass runs twice only.
 BENCHMARK_CAPTURE(Workload, YrDbBase / next, System::kYrDb, Links::kNext)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
@@ -81,10 +82,10 @@ BENCHMARK_CAPTURE(Workload, OCAF / next, System::kOcaf, Links::kNext)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Workload, YrDbBase / random, System::kYrDb, Links::kRandom)
-    ->Iterations(5)
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Workload, OCAF / random, System::kOcaf, Links::kRandom)
-    ->Iterations(5)
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 struct Row {
