@@ -96,7 +96,7 @@ std::string Encode(const Part& part) {
   }
   Put(out, part.root_index);
   Put(out, Checksum(out.bytes()));
-  return out.bytes();
+  return out.take_bytes();
 }
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of

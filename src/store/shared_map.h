@@ -70,10 +70,18 @@ class YrSharedMap {
   // For input that nobody vouches for, such as a record read from a file.
   static YrSharedMap Load(std::vector<Entry>&& entries) {
     if (IsStrictlyAscending(entries)) return MoveIn(entries);
-    std::vector<std::uint32_t> order = KeyOrder(entries);
-    YrSharedMap map = Allocate(order.size());
-    for (std::uint32_t position : order) {
-      Entry& entry = entries[position];
+    // A record's few entries are ordered without an allocation.
+    std::uint32_t few[kFewEntries];
+    std::vector<std::uint32_t> many;
+    std::uint32_t* order = few;
+    if (entries.size() > kFewEntries) {
+      many.resize(entries.size());
+      order = many.data();
+    }
+    SortKeyOrder(entries, order);
+    YrSharedMap map = Allocate(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      Entry& entry = entries[order[i]];
       if (map.size() != 0 && map.end()[-1].key == entry.key) continue;
       new (map.end()) Entry(std::move(entry));
       ++map.header_->size;
@@ -138,17 +146,17 @@ class YrSharedMap {
     return map;
   }
 
-  // The positions of the entries by ascending key, equal keys by position.
-  static std::vector<std::uint32_t> KeyOrder(const std::vector<Entry>& entries) {
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  static constexpr std::size_t kFewEntries = 32;
+
+  // Fills order[0, size) with the positions of the entries by ascending key, equal keys by
+  // position.
+  static void SortKeyOrder(const std::vector<Entry>& entries, std::uint32_t* order) {
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
     const auto before = [&](std::uint32_t a, std::uint32_t b) {
       return entries[a].key < entries[b].key || (entries[a].key == entries[b].key && a < b);
     };
-    if (!std::is_sorted(order.begin(), order.end(), before)) {
-      std::sort(order.begin(), order.end(), before);
-    }
-    return order;
+    std::sort(order, order + count, before);
   }
 
   template <typename CopyValue>
