@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -189,12 +188,18 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   return part;
 }
 
+// In one read of the size the file has, without a stream buffer's copy.
 std::string LoadFile(const std::string& path) {
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
   std::ifstream file(path, std::ios::binary);
-  Require(file.is_open(), "cannot open the file");
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  Require(regular && file.is_open(), "cannot open the file");
+  const auto size = static_cast<std::streamsize>(std::filesystem::file_size(path, error));
+  Require(!error, "cannot open the file");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), size);
+  Require(file.gcount() == size, "cannot open the file");
+  return bytes;
 }
 
 void ReadRecord(int index, std::string record) {
