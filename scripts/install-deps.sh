@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs and that are not there yet.
+# Installs the Debian packages that the build needs, and any that are named as arguments, that are
+# not there yet.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev zlib1g-dev locales)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev zlib1g-dev locales
+          "$@")
 
 missing=()
 for package in "${packages[@]}"; do

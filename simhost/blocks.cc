@@ -26,10 +26,12 @@ int YrDbBaseFacLog(std::int64_t family, std::int64_t class_key, YrDbBaseFac* fac
   if (Fails(Call::kFactoryLog) || !factory) return -1;
   if (LookUpFactory(family, class_key) != factory) YrDbBaseFacUnLog(family, class_key);
   TheHost().factories[{family, class_key}] = {factory, release};
+  ForgetLastFactory();
   return 0;
 }
 
 void YrDbBaseFacUnLog(std::int64_t family, std::int64_t class_key) {
+  ForgetLastFactory();
   const auto logged = TheHost().factories.extract({family, class_key});
   if (logged && logged.mapped().release) logged.mapped().release(logged.mapped().factory);
 }

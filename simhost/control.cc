@@ -86,10 +86,10 @@ std::vector<std::int64_t> LoggedClassKeys(std::int64_t family) {
 }
 
 void FailCall(Call call, int nth) {
-  Fault& fault = TheHost().session.faults[call];
+  Fault& fault = FaultOf(call);
   fault.failing_calls.insert(fault.calls + nth);
 }
 
-int CallCount(Call call) { return TheHost().session.faults[call].calls; }
+int CallCount(Call call) { return FaultOf(call).calls; }
 
 }  // namespace simhost

@@ -12,10 +12,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -29,8 +29,9 @@ namespace {
 constexpr std::string_view kMarker = "Kivan,";
 constexpr int kClassesInFileOrder[] = {kOmBlockClass, kPlainClass, kGroupClass};
 constexpr std::size_t kSmallestObjectSize = 4 + 1 + 4;
+constexpr std::size_t kUsualRecordSize = 256;  // Saves a record a few reallocations as it grows.
 
-using Records = std::map<int, std::string>;  // By block index.
+using Records = std::vector<std::pair<int, std::string>>;  // Block index, record.
 
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -57,9 +58,11 @@ void PutText(MemoryStream& out, std::string text) { out.MoveText(text); }
 
 void PutRecord(MemoryStream& out, YrDbBaseObj* impl) {
   MemoryStream record;
+  record.reserve(kUsualRecordSize);
   Require(impl && impl->Io(&record) == 0, "a block did not write its record");
-  PutText(out, record.bytes());
-  Put(out, Checksum(record.bytes()));
+  const std::uint32_t checksum = Checksum(record.bytes());
+  PutText(out, record.take_bytes());
+  Put(out, checksum);
 }
 
 void PutObject(MemoryStream& out, int index, const Object& object) {
@@ -86,12 +89,13 @@ std::string Encode(const Part& part) {
     for (const auto& [index, object] : part.objects) {
       if (object.record.live && object.host_class == host_class) indices.push_back(index);
     }
+    std::sort(indices.begin(), indices.end());
     Put(out, static_cast<std::uint32_t>(indices.size()));
     for (int index : indices) PutObject(out, index, part.objects.at(index));
   }
   Put(out, part.root_index);
   Put(out, Checksum(out.bytes()));
-  return out.bytes();
+  return out.take_bytes();
 }
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
@@ -144,8 +148,9 @@ void GetObject(MemoryStream& in, int host_class, Part& part, Records& records) {
   object.inactive = Get<std::uint8_t>(in) != 0;
   object.name = GetText(in);
   if (host_class == kOmBlockClass) {
-    const std::string& record = records[index] = GetText(in);
-    Require(Get<std::uint32_t>(in) == Checksum(record), "a record fails its checksum");
+    records.emplace_back(index, GetText(in));
+    Require(Get<std::uint32_t>(in) == Checksum(records.back().second),
+            "a record fails its checksum");
   }
   if (host_class == kGroupClass) {
     object.members.resize(GetCount(in, sizeof(int)));
@@ -183,12 +188,18 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   return part;
 }
 
+// In one read of the size the file has, without a stream buffer's copy.
 std::string LoadFile(const std::string& path) {
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
   std::ifstream file(path, std::ios::binary);
-  Require(file.is_open(), "cannot open the file");
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  Require(regular && file.is_open(), "cannot open the file");
+  const auto size = static_cast<std::streamsize>(std::filesystem::file_size(path, error));
+  Require(!error, "cannot open the file");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), size);
+  Require(file.gcount() == size, "cannot open the file");
+  return bytes;
 }
 
 void ReadRecord(int index, std::string record) {
@@ -207,6 +218,9 @@ void ReadRecord(int index, std::string record) {
 void Open(std::unique_ptr<Part> part, Records records) {
   const std::size_t posted = TheHost().session.posted_commands.size();
   std::unique_ptr<Part> previous = Activate(std::move(part));
+  // By index, as the blocks were made.
+  std::sort(records.begin(), records.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
     for (auto& [index, record] : records) ReadRecord(index, std::move(record));
   } catch (...) {

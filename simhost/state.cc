@@ -6,16 +6,6 @@ YrOmState WgOm = {0, ""};
 
 namespace simhost {
 
-Host& TheHost() {
-  static Host* const host = new Host;
-  return *host;
-}
-
-bool Fails(Call call) {
-  Fault& fault = TheHost().session.faults[call];
-  return fault.failing_calls.erase(++fault.calls) != 0;
-}
-
 std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {
   WgOm = part ? YrOmState{1, part->path.c_str()} : YrOmState{0, ""};
   return std::exchange(TheHost().part, std::move(part));
@@ -30,8 +20,14 @@ void Discard(std::unique_ptr<Part> part) {
 Object* Find(int index) {
   Part* part = TheHost().part.get();
   if (!part) return nullptr;
-  const auto found = part->objects.find(index);
-  return found != part->objects.end() && found->second.record.live ? &found->second : nullptr;
+  Object* object = part->last_found.second;
+  if (!object || part->last_found.first != index) {
+    const auto found = part->objects.find(index);
+    if (found == part->objects.end()) return nullptr;
+    object = &found->second;
+    part->last_found = {index, object};
+  }
+  return object->record.live ? object : nullptr;
 }
 
 Object* Find(int index, int host_class) {
@@ -52,10 +48,16 @@ int AddObject(Object object) {
 }
 
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key) {
-  const auto& factories = TheHost().factories;
-  const auto found = factories.find({family, class_key});
-  return found == factories.end() ? nullptr : found->second.factory;
+  Host& host = TheHost();
+  const ClassKey key = {family, class_key};
+  if (host.last_factory.second && host.last_factory.first == key) return host.last_factory.second;
+  const auto found = host.factories.find(key);
+  if (found == host.factories.end()) return nullptr;
+  host.last_factory = {key, found->second.factory};
+  return found->second.factory;
 }
+
+void ForgetLastFactory() { TheHost().last_factory = {{-1, -1}, nullptr}; }
 
 YrDbBaseObj* MakeCopy(const Object& block, YrDbBaseObj* source) {
   YrDbBaseFac* factory = FactoryOf(block);

@@ -3,12 +3,15 @@
 
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -46,6 +49,9 @@ struct Object {
 
   // Of a group.
   std::vector<int> members;
+
+  // The edit in whose open step the block's state is kept, or 0.
+  std::uint64_t kept_in_edit = 0;
 };
 
 // A block's state as the undo history keeps it: a free object of the block's factory.
@@ -59,6 +65,7 @@ struct SavedState {
 using Step = std::vector<SavedState>;
 
 struct History {
+  std::uint64_t edit = 1;  // The serial number of the edit in progress.
   Step open;               // Of the edit in progress.
   std::vector<Step> undo;  // Oldest first.
   std::vector<Step> redo;  // The next one last.
@@ -66,11 +73,16 @@ struct History {
 
 struct Part {
   // A deleted object stays here, no longer live, because handles may still point at its record.
-  std::map<int, Object> objects;
+  // A node keeps its address, so those pointers stay valid as the part grows.
+  std::unordered_map<int, Object> objects;
   int next_index = 1;
   int root_index = -1;
   std::string path;
   History history;
+
+  // The last object that Find found: the calls about one object come in runs. A node of the map
+  // keeps its address, so this stays valid until the part goes.
+  std::pair<int, Object*> last_found = {0, nullptr};
 };
 
 struct LoggedFactory {
@@ -93,6 +105,11 @@ struct Fault {
   std::set<int> failing_calls;
 };
 
+// By the number of the call.
+constexpr std::size_t kCallKinds = 32;
+static_assert(static_cast<std::size_t>(Call::kNetMessage) < kCallKinds, "room for every call");
+using Faults = std::array<Fault, kCallKinds>;
+
 // What Reset puts back.
 struct Session {
   bool escape = false;
@@ -106,7 +123,7 @@ struct Session {
   std::vector<std::string> posted_commands;
   std::map<std::pair<int, std::uint32_t>, YrOmMethodFn> methods = {
       {{kOmBlockClass, kOmListMsg}, &HostListMethod}};
-  std::map<Call, Fault> faults;
+  Faults faults;
 
   // Net runs, the innermost last, and the depth of the net messages under way.
   std::vector<Run*> runs;
@@ -116,18 +133,35 @@ struct Session {
   std::function<void()> index_map_hook;
 };
 
+using ClassKey = std::pair<std::int64_t, std::int64_t>;  // Family, class key.
+
 struct Host {
   std::unique_ptr<Part> part;
-  std::map<std::pair<std::int64_t, std::int64_t>, LoggedFactory> factories;
+  std::map<ClassKey, LoggedFactory> factories;
+  // The factory that LookUpFactory found last, as blocks of one class come in runs; emptied
+  // whenever a factory is logged or unlogged.
+  std::pair<ClassKey, YrDbBaseFac*> last_factory = {{-1, -1}, nullptr};
   std::map<std::string, YrCmdFn> commands;
   Session session;
 };
 
-// Never destroyed: a plug-in still calls the host while it unloads.
-Host& TheHost();
+// Never destroyed: a plug-in still calls the host while it unloads. Inline, as nearly every call
+// of the host asks for it.
+inline Host& TheHost() {
+  static Host* const host = new Host;
+  return *host;
+}
+
+inline Fault& FaultOf(Call call) {
+  return TheHost().session.faults[static_cast<std::size_t>(call)];
+}
 
 // Counts a call and tells whether it is to fail.
-bool Fails(Call call);
+inline bool Fails(Call call) {
+  Fault& fault = FaultOf(call);
+  ++fault.calls;
+  return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
+}
 
 // Makes `part` (or none) the active part and hands back the previous one.
 std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
@@ -146,6 +180,7 @@ int AddObject(Object object);
 
 // The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);
+void ForgetLastFactory();  // Whenever the logged factories change.
 inline YrDbBaseFac* FactoryOf(const Object& block) {
   return LookUpFactory(block.family, block.class_key);
 }

@@ -5,24 +5,6 @@
 
 namespace simhost {
 
-bool MemoryStream::CanRead(std::size_t size) {
-  if (size > remaining()) ran_short_ = true;
-  return !ran_short_;
-}
-
-bool MemoryStream::MoveBits(std::uint64_t& bits, std::size_t width) {
-  if (direction != 0) {
-    for (std::size_t i = 0; i < width; ++i) bytes_.push_back(static_cast<char>(bits >> (8 * i)));
-    return true;
-  }
-  if (!CanRead(width)) return false;
-  bits = 0;
-  for (std::size_t i = 0; i < width; ++i) {
-    bits |= std::uint64_t{static_cast<unsigned char>(bytes_[position_++])} << (8 * i);
-  }
-  return true;
-}
-
 bool MemoryStream::MoveText(std::string& text) {
   std::uint64_t size = text.size();
   if (!MoveBits(size, 4)) return false;

@@ -15,6 +15,12 @@
 namespace simhost {
 namespace {
 
+// So that the next push_back cannot throw, at the cost of an amortised constant.
+template <typename T>
+void MakeRoomForOneMore(std::vector<T>& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, 2 * list.size()));
+}
+
 History* ActiveHistory() { return TheHost().part ? &TheHost().part->history : nullptr; }
 
 void Release(const Part& part, SavedState& saved) {
@@ -83,7 +89,7 @@ void Install(Step& step) {
 bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
   Part& part = *TheHost().part;
   if (from.empty() || !CanRestore(from.back())) return false;
-  to.reserve(to.size() + 1);
+  MakeRoomForOneMore(to);
   Step present = CopyPresentStates(part, from.back());
   if (present.empty()) return false;
   if (!RenewStates(from.back())) {
@@ -100,12 +106,12 @@ bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
 
 bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
   History& history = TheHost().part->history;
-  const auto has_index = [index](const SavedState& saved) { return saved.index == index; };
-  if (std::any_of(history.open.begin(), history.open.end(), has_index)) return true;
-  history.open.reserve(history.open.size() + 1);
+  if (block.kept_in_edit == history.edit) return true;
+  MakeRoomForOneMore(history.open);
   YrDbBaseObj* state = MakeCopy(block, impl);
   if (!state) return false;
   history.open.push_back({index, state});
+  block.kept_in_edit = history.edit;
   Release(*TheHost().part, history.redo);
   return true;
 }
@@ -137,6 +143,7 @@ void EndEdit() {
   History* history = ActiveHistory();
   if (!history || history->open.empty()) return;
   history->undo.push_back(std::exchange(history->open, {}));
+  ++history->edit;
 }
 
 bool Undo() {

@@ -13,14 +13,22 @@ namespace {
 constexpr bool kExternal = true;
 constexpr bool kInternal = false;
 
+// Whether every default of a block went in as a new field and every write took, so that nothing
+// was reported and a copy of the block is what the next one would get.
+struct YrDefaultsRun {
+  bool clean = true;
+};
+
 // Applies the defaults that one of the schema registry's listing operations gives.
 template <typename List, typename... Owner>
-bool ApplyDefaults(YrFieldStore& store, List list, Owner... owner) {
+bool ApplyDefaults(YrDefaultsRun& run, YrFieldStore& store, List list, Owner... owner) {
   YrSchemaRegistry::Ids ids;
   YrSchemaRegistry::Descs descs;
   (YrSchemaRegistry::GetInstance().*list)(owner..., ids, descs);
   for (std::size_t i = 0; i < ids.size(); ++i) {
+    const bool had = store.HasField(ids[i]);
     if (!store.ApplyDefault(ids[i], *descs[i])) return false;
+    if (had || !store.HasField(ids[i])) run.clean = false;
   }
   return true;
 }
@@ -28,18 +36,23 @@ bool ApplyDefaults(YrFieldStore& store, List list, Owner... owner) {
 // Null when a default cannot be applied.
 template <typename Obj, typename Data, typename List>
 std::unique_ptr<Obj> NewObjOfKind(std::unique_ptr<Data> data, List list_kind_properties) {
-  if (!ApplyDefaults(data->SelectStore(kInternal), list_kind_properties)) return nullptr;
+  YrDefaultsRun run;
+  if (!ApplyDefaults(run, data->SelectStore(kInternal), list_kind_properties)) return nullptr;
   auto object = std::make_unique<Obj>();
   object->SetData(std::move(data));
   return object;
 }
 
-// Comes after the kind's properties, which therefore win over a type's property of the same id.
-bool ApplyTypeDefaults(YrEntityData& data, const YrEntityDef* def) {
-  data.WriteFlags(def->flags);
-  if (def->name) data.WriteName(StoredName(*def->name));
-  return ApplyDefaults(data.SelectStore(kExternal), &YrSchemaRegistry::CollectFields, def) &&
-         ApplyDefaults(data.SelectStore(kInternal), &YrSchemaRegistry::CollectProperties, def);
+// The type's come after the kind's properties, which therefore win over a type's property of the
+// same id.
+bool ApplyEntityDefaults(YrDefaultsRun& run, YrEntityData& data, const YrEntityDef& def) {
+  if (!ApplyDefaults(run, data.SelectStore(kInternal), &YrSchemaRegistry::ListEntityKindProperties))
+    return false;
+  if (data.WriteFlags(def.flags) != 0) run.clean = false;
+  if (def.name && data.WriteName(StoredName(*def.name)) != 0) run.clean = false;
+  return ApplyDefaults(run, data.SelectStore(kExternal), &YrSchemaRegistry::CollectFields, &def) &&
+         ApplyDefaults(run, data.SelectStore(kInternal), &YrSchemaRegistry::CollectProperties,
+                       &def);
 }
 
 }  // namespace
@@ -69,11 +82,34 @@ std::unique_ptr<YrObj> YrFactoryEntity::NewEmptyObj() const {
 std::unique_ptr<YrObj> YrFactoryEntity::NewDefaultObj() const {
   const YrEntityDef* def = YrSchemaRegistry::GetInstance().FindEntity(module_, type_);
   if (!def) return nullptr;
-  auto entity =
-      NewObjOfKind<YrObjEntity>(MakeEntityData(module_, type_, version_, /*tracking=*/false),
-                                &YrSchemaRegistry::ListEntityKindProperties);
-  if (!entity || !ApplyTypeDefaults(*entity->GetData(), def)) return nullptr;
+  std::unique_ptr<YrEntityData> data = NewDefaultData(*def);
+  if (!data) return nullptr;
+  auto entity = std::make_unique<YrObjEntity>();
+  entity->SetData(std::move(data));
   return entity;
+}
+
+std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData(const YrEntityDef& def) const {
+  const std::uint64_t generation = YrSchemaRegistry::GetInstance().Generation();
+  const bool current =
+      prototype_.valid && prototype_.generation == generation && prototype_.version == version_;
+  if (current && prototype_.data) {
+    auto data = std::make_unique<YrEntityData>(/*tracking=*/false);
+    prototype_.data->DeepCopyTo(*data);
+    return data;
+  }
+  auto data = MakeEntityData(module_, type_, version_, /*tracking=*/false);
+  YrDefaultsRun run;
+  if (!ApplyEntityDefaults(run, *data, def)) return nullptr;
+  if (!current) {
+    std::unique_ptr<YrEntityData> copy;
+    if (run.clean) {
+      copy = std::make_unique<YrEntityData>(/*tracking=*/false);
+      data->DeepCopyTo(*copy);
+    }
+    prototype_ = {generation, version_, true, std::move(copy)};
+  }
+  return data;
 }
 
 std::unique_ptr<YrObj> YrFactoryRoot::NewDefaultObj() const {

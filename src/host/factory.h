@@ -11,6 +11,8 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
+struct YrEntityDef;
+
 // The host's family of all blocks of this library.
 constexpr std::int64_t kBlockFamily = 2;
 
@@ -50,9 +52,23 @@ class YrFactoryEntity final : public YrFactory {
   std::unique_ptr<YrObj> NewEmptyObj() const override;
   std::unique_ptr<YrObj> NewDefaultObj() const override;
 
+  // A new block with the registered defaults, or null when one cannot be applied.
+  std::unique_ptr<YrEntityData> NewDefaultData(const YrEntityDef& def) const;
+
   std::uint32_t module_;
   std::uint32_t type_;
   std::uint16_t version_;
+
+  // The defaults as the last block built for this schema state got them, copied whole into each
+  // new block. Only defaults that every new block gets the same way, without a report, are kept:
+  // a field that a default cannot add shows its report again for every block, built step by step.
+  struct Prototype {
+    std::uint64_t generation = 0;
+    std::uint16_t version = 0;
+    bool valid = false;                  // For this generation and version.
+    std::unique_ptr<YrEntityData> data;  // Null when the defaults must be built step by step.
+  };
+  mutable Prototype prototype_;
 };
 
 template <typename Obj, std::uint32_t kType>

@@ -4,6 +4,7 @@
 
 #include "host/obj_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -87,10 +88,14 @@ bool PutBytes(YrOmStream* stream, const YrBytes& bytes) {
   return true;
 }
 
+// Room for what a record usually holds, however much a count promises.
+constexpr std::uint32_t kTrustedCount = 16;
+
 bool GetBytes(YrOmStream* stream, YrBytes& bytes) {
   std::uint32_t length = 0;
   if (!Io(stream, length)) return false;
   bytes.clear();
+  bytes.reserve(std::min(length, kTrustedCount));
   for (std::uint32_t i = 0; i < length; ++i) {
     char byte = 0;
     if (!Io(stream, byte)) return false;
@@ -236,6 +241,7 @@ bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
 template <typename Entry, typename Count, typename GetOne, typename Load>
 int GetEntries(Count count, GetOne get_one, Load load) {
   std::vector<Entry> entries;
+  if (count > 0) entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
   for (Count i = 0; i < count; ++i) {
     if (!get_one(entries)) return -1;
   }

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 
 #include "host/obj.h"
+#include "util/address_set.h"
 #include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -16,16 +16,27 @@ class YrObjectStore {
  public:
   static YrObjectStore& GetInstance() { return YrProcessWide<YrObjectStore>::Get(); }
 
-  YrObj* Add(std::unique_ptr<YrObj> object) {
-    YrObj* address = object.get();
-    objects_.emplace(address, std::move(object));
-    return address;
+  YrObjectStore() = default;
+  YrObjectStore(const YrObjectStore&) = delete;
+  YrObjectStore& operator=(const YrObjectStore&) = delete;
+  ~YrObjectStore() {
+    objects_.ForEach([](const void* object) { delete static_cast<const YrDbBaseObj*>(object); });
   }
 
-  // Destroys the object, if it is one of the store's.
-  void Remove(const YrDbBaseObj* object) { objects_.erase(object); }
+  YrObj* Add(std::unique_ptr<YrObj> object) {
+    // By the address of the host's class, the one that Remove is given. If it throws, the object
+    // is freed with `object`.
+    objects_.Insert(static_cast<const YrDbBaseObj*>(object.get()));
+    return object.release();
+  }
 
-  std::size_t Size() const { return objects_.size(); }
+  // Destroys the object, if it is one of the store's. Any address may be passed, even that of an
+  // object destroyed already.
+  void Remove(const YrDbBaseObj* object) {
+    if (objects_.Erase(object)) delete object;
+  }
+
+  std::size_t Size() const { return objects_.Size(); }
 
   // The object that holds the data block, or null. A walk over every object, for the rare caller
   // that knows the block but has lost its object.
@@ -37,7 +48,7 @@ class YrObjectStore {
   }
 
  private:
-  std::unordered_map<const YrDbBaseObj*, std::unique_ptr<YrObj>> objects_;
+  YrAddressSet objects_;  // Of YrObj as YrDbBaseObj, owned.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

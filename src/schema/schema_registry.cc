@@ -30,6 +30,9 @@ void Append(const Defaults& defaults, Ids& ids, Descs& descs) {
   }
 }
 
+// Process-wide rather than per registry, so that a registry made after unload does not repeat one.
+std::uint64_t generation = 0;
+
 template <typename Def>
 Def* FindIn(const std::map<YrTypeKey, Def*>& defs, std::uint32_t module, std::uint32_t type) {
   const auto found = defs.find(TypeKey(module, type));
@@ -108,24 +111,28 @@ YrSchemaRegistry::YrSchemaRegistry() : pimpl_(std::make_unique<YrSchemaRegistryP
 YrSchemaRegistry::~YrSchemaRegistry() = default;
 
 const YrEntityDef* YrSchemaRegistry::AddEntity(const YrRegisterHelperPimpl& body) {
+  ++generation;
   TypeRecord* record = pimpl_->MakeEntityDef(body);
   pimpl_->entities.emplace(TypeKey(body.module, body.type), record);
   return record;
 }
 
 const YrRevisionDef* YrSchemaRegistry::AddRevision(const YrRegisterHelperPimpl& body) {
+  ++generation;
   const TypeRecord* record = pimpl_->MakeEntityDef(body);
   pimpl_->revisions.insert_or_assign({TypeKey(body.module, body.type), body.version}, record);
   return record;
 }
 
 const YrAlterDef* YrSchemaRegistry::AddAlter(const YrAlterHelperPimpl& body) {
+  ++generation;
   const YrAlterDef* def = pimpl_->MakeAlterDef(body);
   pimpl_->alters.emplace(TypeKey(body.module, body.type), def);
   return def;
 }
 
 void YrSchemaRegistry::ApplyRevisions(std::uint32_t module, std::uint32_t type) {
+  ++generation;
   TypeRecord* entity = FindIn(pimpl_->entities, module, type);
   if (!entity) return;
   for (const TypeRecord* revision :
@@ -138,22 +145,28 @@ void YrSchemaRegistry::ApplyRevisions(std::uint32_t module, std::uint32_t type) 
 }
 
 void YrSchemaRegistry::SetEntityKindProperties(const Ids& ids, const Defs& defs) {
+  ++generation;
   pimpl_->AddDefaults(pimpl_->entity_kind, ids, defs);
 }
 
 void YrSchemaRegistry::SetTaskKindProperties(const Ids& ids, const Defs& defs) {
+  ++generation;
   pimpl_->AddDefaults(pimpl_->task_kind, ids, defs);
 }
 
 void YrSchemaRegistry::SetRootKindProperties(const Ids& ids, const Defs& defs) {
+  ++generation;
   pimpl_->AddDefaults(pimpl_->root_kind, ids, defs);
 }
 
 void YrSchemaRegistry::SetEntityProperties(std::uint32_t module, std::uint32_t type, const Ids& ids,
                                            const Defs& defs) {
+  ++generation;
   TypeRecord* entity = FindIn(pimpl_->entities, module, type);
   if (entity) pimpl_->AddDefaults(entity->properties, ids, defs);
 }
+
+std::uint64_t YrSchemaRegistry::Generation() const { return generation; }
 
 const YrEntityDef* YrSchemaRegistry::FindEntity(std::uint32_t module, std::uint32_t type) const {
   return FindIn(pimpl_->entities, module, type);

@@ -65,6 +65,10 @@ class YrSchemaRegistry {
   std::vector<const YrEntityDef*> ListEntities() const;
   std::vector<const YrAlterDef*> ListAlters() const;
 
+  // Changes with every change of the registry, so that what is built from its records can tell
+  // whether they still describe it. Never the same for two states within the process.
+  std::uint64_t Generation() const;
+
   // These append, by ascending id. The owner of fields is a type or a revision.
   void CollectFields(const YrEntityDef* owner, Ids& ids, Descs& descs) const;
   void CollectProperties(const YrEntityDef* entity, Ids& ids, Descs& descs) const;

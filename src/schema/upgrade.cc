@@ -4,6 +4,7 @@
 #include "schema/paused_tracking.h"
 #include "schema/schema_registry.h"
 #include "util/catch_all.h"
+#include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -18,13 +19,26 @@ bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::D
   return true;
 }
 
+// The room of the lists that the registry fills for each object read, kept for the next one, so
+// that reading a part does not allocate them again and again.
+struct YrListRoom {
+  Registry::Ids ids;
+  Registry::Descs descs;
+};
+
 // `list` is a registry member that appends ids and descriptors, after the arguments `owner`.
 template <typename List, typename... Owner>
 bool AddMissingFrom(YrFieldStore& store, List list, const Owner*... owner) {
-  Registry::Ids ids;
-  Registry::Descs descs;
+  // Taken out while in use: a call that comes back here meanwhile finds no room and makes its own.
+  YrListRoom& room = YrProcessWide<YrListRoom>::Get();
+  Registry::Ids ids = std::move(room.ids);
+  Registry::Descs descs = std::move(room.descs);
+  ids.clear();
+  descs.clear();
   (Registry::GetInstance().*list)(owner..., ids, descs);
-  return AddMissing(store, ids, descs);
+  const bool added = AddMissing(store, ids, descs);
+  room = {std::move(ids), std::move(descs)};
+  return added;
 }
 
 // The version comes last: an entity that did not get all its fields keeps the stored version, so

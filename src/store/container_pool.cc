@@ -19,63 +19,97 @@ constexpr std::size_t kSlotsPerSlab = 256;
 }  // namespace
 
 void* YrContainerPool::ContainerAt(const Slab& slab, std::size_t slot) const {
-  return slab.get() + slot * slot_size_ + sizeof(OwnerCount);
+  return slab.memory.get() + slot * slot_size_ + sizeof(OwnerCount);
 }
 
-auto YrContainerPool::FirstSlabAfter(const void* address) const
-    -> std::vector<Slab>::const_iterator {
-  return std::upper_bound(
-      slabs_.begin(), slabs_.end(), address,
-      [](const void* a, const Slab& slab) { return std::less<const void*>()(a, slab.get()); });
+auto YrContainerPool::SlabOf(const void* address) -> Slab* {
+  const auto after =
+      std::upper_bound(slabs_.begin(), slabs_.end(), address, [](const void* a, const Slab& slab) {
+        return std::less<const void*>()(a, slab.memory.get());
+      });
+  if (after == slabs_.begin()) return nullptr;
+  Slab& slab = *std::prev(after);
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address) -
+                                reinterpret_cast<std::uintptr_t>(slab.memory.get());
+  return offset < kSlotsPerSlab * slot_size_ ? &slab : nullptr;
 }
 
-bool YrContainerPool::IsRegistered(void* container) const {
-  const auto after = FirstSlabAfter(container);
-  if (after == slabs_.begin()) return false;
+bool YrContainerPool::IsRegistered(const Slab* slab, void* container) const {
+  if (!slab) return false;
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(container) -
-                                reinterpret_cast<std::uintptr_t>(std::prev(after)->get());
-  return offset < kSlotsPerSlab * slot_size_ && offset % slot_size_ == sizeof(OwnerCount) &&
-         Owners(container) != 0;
+                                reinterpret_cast<std::uintptr_t>(slab->memory.get());
+  return offset % slot_size_ == sizeof(OwnerCount) && Owners(container) != 0;
 }
 
-void YrContainerPool::AddSlab() {
-  Slab fresh = std::make_unique<std::byte[]>(kSlotsPerSlab * slot_size_);
-  const auto place = FirstSlabAfter(fresh.get());
-  const Slab& slab = *slabs_.insert(place, std::move(fresh));
-  for (std::size_t slot = kSlotsPerSlab; slot-- > 0;) FreeSlot(ContainerAt(slab, slot));
+auto YrContainerPool::SlabWithRoom() -> Slab& {
+  if (room_hint_ < slabs_.size() && slabs_[room_hint_].free_slot) return slabs_[room_hint_];
+  for (room_hint_ = 0; room_hint_ < slabs_.size(); ++room_hint_) {
+    if (slabs_[room_hint_].free_slot) return slabs_[room_hint_];
+  }
+  return AddSlab();
+}
+
+auto YrContainerPool::AddSlab() -> Slab& {
+  Slab fresh{std::make_unique<std::byte[]>(kSlotsPerSlab * slot_size_)};
+  const auto place = std::upper_bound(slabs_.begin(), slabs_.end(), fresh.memory.get(),
+                                      [](const void* a, const Slab& slab) {
+                                        return std::less<const void*>()(a, slab.memory.get());
+                                      });
+  room_hint_ = static_cast<std::size_t>(place - slabs_.begin());
+  Slab& slab = *slabs_.insert(place, std::move(fresh));
+  for (std::size_t slot = kSlotsPerSlab; slot-- > 0;) FreeSlot(slab, ContainerAt(slab, slot));
+  ++empty_slabs_;
+  return slab;
+}
+
+void YrContainerPool::ReleaseSlab(Slab& slab) {
+  ASAN_UNPOISON_MEMORY_REGION(slab.memory.get(), kSlotsPerSlab * slot_size_);
+  slabs_.erase(slabs_.begin() + (&slab - slabs_.data()));
+  room_hint_ = 0;
 }
 
 void* YrContainerPool::ClaimSlot() {
-  if (!free_slot_) AddSlab();
-  void* container = free_slot_;
+  Slab& slab = SlabWithRoom();
+  void* container = slab.free_slot;
   ASAN_UNPOISON_MEMORY_REGION(container, slot_size_ - sizeof(OwnerCount));
-  free_slot_ = *static_cast<void**>(container);
+  slab.free_slot = *static_cast<void**>(container);
   Owners(container) = 1;
+  if (slab.live++ == 0) --empty_slabs_;
   ++size_;
   return container;
 }
 
-void YrContainerPool::FreeSlot(void* container) {
-  new (container) void*(std::exchange(free_slot_, container));
+void YrContainerPool::FreeSlot(Slab& slab, void* container) {
+  new (container) void*(std::exchange(slab.free_slot, container));
   ASAN_POISON_MEMORY_REGION(container, slot_size_ - sizeof(OwnerCount));
 }
 
 void YrContainerPool::DropOwner(void* container) {
-  if (!IsRegistered(container) || --Owners(container) != 0) return;
+  Slab* slab = SlabOf(container);
+  if (!IsRegistered(slab, container) || --Owners(container) != 0) return;
   destroy_(container);
-  FreeSlot(container);
+  FreeSlot(*slab, container);
   --size_;
+  if (--slab->live != 0) {
+    room_hint_ = static_cast<std::size_t>(slab - slabs_.data());
+  } else if (empty_slabs_ > 0) {
+    ReleaseSlab(*slab);
+  } else {
+    ++empty_slabs_;
+  }
 }
 
 void YrContainerPool::Sweep() {
   for (const Slab& slab : slabs_) {
-    for (std::size_t slot = 0; slot < kSlotsPerSlab; ++slot) {
+    for (std::size_t slot = 0; slot < kSlotsPerSlab && slab.live > 0; ++slot) {
       void* container = ContainerAt(slab, slot);
       if (Owners(container) != 0) destroy_(container);
     }
+    ASAN_UNPOISON_MEMORY_REGION(slab.memory.get(), kSlotsPerSlab * slot_size_);
   }
   slabs_.clear();
-  free_slot_ = nullptr;
+  room_hint_ = 0;
+  empty_slabs_ = 0;
   size_ = 0;
 }
 

@@ -54,13 +54,19 @@ class YrContainerPool {
   static void AddOwner(void* container) { ++Owners(container); }
   static bool IsShared(void* container) { return Owners(container) > 1; }
 
-  // The number of registered containers.
+  // The number of registered containers, and of the slabs that hold them or are kept empty.
   std::size_t Size() const { return size_; }
+  std::size_t Slabs() const { return slabs_.size(); }
 
  private:
   using OwnerCount = std::uint64_t;  // As wide as the alignment of the container behind it.
-  using Slab = std::unique_ptr<std::byte[]>;
   using DestroyFn = void (*)(void* container);
+
+  struct Slab {
+    std::unique_ptr<std::byte[]> memory;
+    void* free_slot = nullptr;  // A free slot holds the address of the next one.
+    std::size_t live = 0;       // Containers in it.
+  };
 
   template <typename T>
   struct PoolOf;
@@ -77,18 +83,23 @@ class YrContainerPool {
   static OwnerCount& Owners(void* container) { return static_cast<OwnerCount*>(container)[-1]; }
 
   void* ContainerAt(const Slab& slab, std::size_t slot) const;
-  std::vector<Slab>::const_iterator FirstSlabAfter(const void* address) const;
-  bool IsRegistered(void* container) const;
-  void AddSlab();
+  Slab* SlabOf(const void* address);  // Null outside every slab.
+  bool IsRegistered(const Slab* slab, void* container) const;
+  Slab& SlabWithRoom();
+  Slab& AddSlab();
+  void ReleaseSlab(Slab& slab);
   void* ClaimSlot();
-  void FreeSlot(void* container);
+  void FreeSlot(Slab& slab, void* container);
   void DropOwner(void* container);
   void Sweep();
 
   const std::size_t slot_size_;
   const DestroyFn destroy_;
+  // An empty slab goes back to the heap, except one, so that a container made and released in
+  // turn does not make and free a slab each time.
   std::vector<Slab> slabs_;    // By ascending address.
-  void* free_slot_ = nullptr;  // A free slot holds the address of the next one.
+  std::size_t room_hint_ = 0;  // The slab that the last claim or release used.
+  std::size_t empty_slabs_ = 0;
   std::size_t size_ = 0;
 };
 

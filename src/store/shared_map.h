@@ -69,10 +69,19 @@ class YrSharedMap {
   // A map of the entries in any order, in O(n log n): of entries with equal keys the first stays.
   // For input that nobody vouches for, such as a record read from a file.
   static YrSharedMap Load(std::vector<Entry>&& entries) {
-    std::vector<std::uint32_t> order = KeyOrder(entries);
-    YrSharedMap map = Allocate(order.size());
-    for (std::uint32_t position : order) {
-      Entry& entry = entries[position];
+    if (IsStrictlyAscending(entries)) return MoveIn(entries);
+    // A record's few entries are ordered without an allocation.
+    std::uint32_t few[kFewEntries];
+    std::vector<std::uint32_t> many;
+    std::uint32_t* order = few;
+    if (entries.size() > kFewEntries) {
+      many.resize(entries.size());
+      order = many.data();
+    }
+    SortKeyOrder(entries, order);
+    YrSharedMap map = Allocate(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      Entry& entry = entries[order[i]];
       if (map.size() != 0 && map.end()[-1].key == entry.key) continue;
       new (map.end()) Entry(std::move(entry));
       ++map.header_->size;
@@ -121,17 +130,33 @@ class YrSharedMap {
     return map;
   }
 
-  // The positions of the entries by ascending key, equal keys by position.
-  static std::vector<std::uint32_t> KeyOrder(const std::vector<Entry>& entries) {
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  // The usual order of a record, which needs neither a sort nor a test for equal keys.
+  static bool IsStrictlyAscending(const std::vector<Entry>& entries) {
+    return std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+             return !(a.key < b.key);
+           }) == entries.end();
+  }
+
+  static YrSharedMap MoveIn(std::vector<Entry>& entries) {
+    YrSharedMap map = Allocate(entries.size());
+    for (Entry& entry : entries) {
+      new (map.end()) Entry(std::move(entry));
+      ++map.header_->size;
+    }
+    return map;
+  }
+
+  static constexpr std::size_t kFewEntries = 32;
+
+  // Fills order[0, size) with the positions of the entries by ascending key, equal keys by
+  // position.
+  static void SortKeyOrder(const std::vector<Entry>& entries, std::uint32_t* order) {
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
     const auto before = [&](std::uint32_t a, std::uint32_t b) {
       return entries[a].key < entries[b].key || (entries[a].key == entries[b].key && a < b);
     };
-    if (!std::is_sorted(order.begin(), order.end(), before)) {
-      std::sort(order.begin(), order.end(), before);
-    }
-    return order;
+    std::sort(order, order + count, before);
   }
 
   template <typename CopyValue>

@@ -1,6 +1,7 @@
 #include "host/factory.h"
 
 #include "host/object_store.h"
+#include "store/system_fields.h"
 #include "support/part_test.h"
 #include "yrdb/property_builder.h"
 
@@ -31,6 +32,40 @@ TEST_F(Factory, GivesANewEntityTheKindThenTheTypeThenItsOwnProperties) {
   EXPECT_EQ(entity->GetData()->Header().LastVersion(), 3);
   EXPECT_FALSE(entity->GetData()->GetChangeState().IsEnabled());
   EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// The first entity's defaults are copied into the next ones, as long as the registry and the
+// factory's version stay as they were.
+TEST_F(Factory, GivesEachNewEntityItsOwnCopyOfTheDefaultsRegisteredWhenItIsMade) {
+  for (int i = 0; i < 3; ++i) {
+    YrObjEntity* entity = FreeEntity();
+    EXPECT_EQ(Weight(entity), "7");
+    EXPECT_THAT(entity->GetData()->ReadName(), Pointee("widget\0"s));
+    entity->GetData()->SelectStore(true).Write<int>(kWeight, 8);
+    entity->GetData()->WriteName(StoredName("changed"));
+  }
+
+  YrPropertyBuilder own(kListed.module, kListed.type);
+  own.AddField(9, -1);
+  own.Buid();
+  YrObjEntity* later = FreeEntity();
+  EXPECT_EQ(Weight(later), "7");
+  EXPECT_THAT(later->GetData()->ReadName(), Pointee("widget\0"s));
+  EXPECT_EQ(Show(later->GetData()->SelectStore(false), 9), "-1");
+  Factories().FindEntity(kListed.module, kListed.type)->RaiseVersion(5);
+  EXPECT_EQ(FreeEntity()->GetData()->Header().Version(), 5);
+  EXPECT_EQ(Show(FreeEntity(kUnlisted)->GetData()->SelectStore(false), 9), "-") << "another type";
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+TEST_F(Factory, ReportsADefaultThatCannotBeAddedForEveryNewEntity) {
+  YrPropertyBuilder own(kListed.module, kListed.type);
+  own.AddField(1, Data{"clash", 5});  // The kind's name field.
+  own.Buid();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_THAT(FreeEntity()->GetData()->ReadName(), Pointee("widget\0"s));
+  }
+  EXPECT_EQ(Alerts(), DbErrors(3));
 }
 
 TEST_F(Factory, NamesAnObjectAfterItsKindUnlessItsTypeHasAName) {

@@ -59,6 +59,26 @@ TEST_F(ContainerPool, KeepsContainersApartAcrossSlabsAndReuse) {
   EXPECT_EQ(Registered<int>(), 0u);
 }
 
+TEST_F(ContainerPool, GivesEmptySlabsBackButOne) {
+  YrContainerPool& pool = YrContainerPool::GetInstance<int>();
+  std::vector<std::vector<int>*> made;
+  for (int i = 0; i < 2000; ++i) made.push_back(YrContainerPool::CreateFilled<int>(i, 1));
+  const std::size_t slabs = pool.Slabs();
+  ASSERT_GT(slabs, 2u);
+  for (int i = 1; i < 2000; ++i) YrContainerPool::Release<int>(made[i]);
+  EXPECT_EQ(pool.Slabs(), 2u) << "the first container's, and one kept empty";
+  YrContainerPool::Release<int>(made[0]);
+  EXPECT_EQ(pool.Slabs(), 1u);
+
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int>* again = YrContainerPool::CreateFilled<int>(round, 1);
+    EXPECT_THAT(*again, ElementsAre(round));
+    YrContainerPool::Release<int>(again);
+    EXPECT_EQ(pool.Slabs(), 1u);
+  }
+  EXPECT_EQ(pool.Size(), 0u);
+}
+
 // The sanitizers do the checking here: a leak, a double free or a use after free fails the test.
 TEST_F(ContainerPool, SweepsAtUnloadAndIgnoresTheOwnersThatComeLater) {
   auto value = std::make_unique<YrValue>(YrKind<Data>(), Sample<Data>());

@@ -1,0 +1,91 @@
+// A set of addresses in one open-addressed table: no allocation per entry, and no look-up ever
+// reads what an address points at, so any pointer, even a dangling one, may be asked about.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace TALVOR::KIVAN::DB::detail {
+
+// Linear probing, at most half full; an erase moves the entries after it back, so that no probe
+// sequence is broken and no tombstones pile up.
+class YrAddressSet {
+ public:
+  std::size_t Size() const { return size_; }
+
+  bool Contains(const void* address) const {
+    return address && !slots_.empty() && slots_[Find(address)] == address;
+  }
+
+  // False when the address is there already. The null address is never held.
+  bool Insert(const void* address) {
+    if (!address || Contains(address)) return false;
+    if (2 * (size_ + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+    slots_[Find(address)] = address;
+    ++size_;
+    return true;
+  }
+
+  // False when the address is not there.
+  bool Erase(const void* address) {
+    if (!Contains(address)) return false;
+    std::size_t hole = Find(address);
+    for (std::size_t next = Next(hole); slots_[next]; next = Next(next)) {
+      // An entry may fill the hole unless its home lies cyclically in (hole, next].
+      const std::size_t home = Home(slots_[next]);
+      const bool home_after_hole =
+          hole <= next ? hole < home && home <= next : hole < home || home <= next;
+      if (home_after_hole) continue;
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+    slots_[hole] = nullptr;
+    --size_;
+    return true;
+  }
+
+  // Calls visit(address) for each, in no particular order. The set must not change meanwhile.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const void* address : slots_) {
+      if (address) visit(address);
+    }
+  }
+
+ private:
+  std::size_t Mask() const { return slots_.size() - 1; }
+  std::size_t Next(std::size_t slot) const { return (slot + 1) & Mask(); }
+
+  // Objects made one after the other lie close together, and are mostly asked about in that order
+  // too, so within a megabyte the home slots keep the order of the addresses and share cache
+  // lines. Heap objects are at least 32 bytes apart, so such a stretch fills at most every other
+  // slot. Each megabyte starts at its own scattered offset, so that megabytes overlap by chance
+  // alone.
+  std::size_t Home(const void* address) const {
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+    const std::uint64_t offset = ((bits >> 20) * 0x9E3779B97F4A7C15ull) >> 32;
+    return static_cast<std::size_t>((bits >> 4) + offset) & Mask();
+  }
+
+  // The slot that holds the address, or the empty slot where it would go. Requires a table.
+  std::size_t Find(const void* address) const {
+    std::size_t slot = Home(address);
+    while (slots_[slot] && slots_[slot] != address) slot = Next(slot);
+    return slot;
+  }
+
+  void Rehash(std::size_t capacity) {
+    std::vector<const void*> old(capacity, nullptr);
+    old.swap(slots_);
+    for (const void* address : old) {
+      if (address) slots_[Find(address)] = address;
+    }
+  }
+
+  std::vector<const void*> slots_;  // Null for an empty slot; a power of two in size.
+  std::size_t size_ = 0;
+};
+
+}  // namespace TALVOR::KIVAN::DB::detail
