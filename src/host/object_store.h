@@ -41,10 +41,12 @@ class YrObjectStore {
   // The object that holds the data block, or null. A walk over every object, for the rare caller
   // that knows the block but has lost its object.
   YrObj* HolderOf(const YrObjData* data) const {
-    for (const auto& [address, object] : objects_) {
-      if (data && object->GetData() == data) return object.get();
-    }
-    return nullptr;
+    YrObj* holder = nullptr;
+    objects_.ForEach([&](const void* address) {
+      auto* object = static_cast<YrObj*>(static_cast<YrDbBaseObj*>(const_cast<void*>(address)));
+      if (data && object->GetData() == data) holder = object;
+    });
+    return holder;
   }
 
  private:

@@ -11,6 +11,7 @@ class CountedObj final : public YrObjWith<YrTaskData> {
   explicit CountedObj(int& destroyed) : destroyed_(destroyed) {}
   ~CountedObj() override { ++destroyed_; }
   int Read(YrOmStream*) override { return -1; }
+  int PropagateNetMsg(YrObjMsg*) override { return -1; }
 
  private:
   int& destroyed_;
