@@ -1,7 +1,8 @@
 // What a typed scalar read and write cost through an entity's access object, beside the bare
-// store operation that they end in and beside the same calls through the facade YrHelper, and what an edit inside a large byte field costs beside
-// rewriting it. A write runs the whole protocol: open test, try-lock, busy test, write guard with
-// its notification, touch (inside an open change set), store step.
+// store operation that they end in and beside the same calls through the facade YrHelper, and what
+// an edit inside a large byte field costs beside rewriting it. A write runs the whole protocol:
+// open test, try-lock, busy test, write guard with its notification, touch (inside an open change
+// set), store step.
 
 #include <memory>
 #include <string>

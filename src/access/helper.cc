@@ -63,31 +63,31 @@ YrHelper::YrHelper(YrHandle handle) : pimpl_(MakePimpl<Pimpl>(handle)) {}
 YrHelper::~YrHelper() = default;
 
 // The access object empties `count` on every failure; so does the facade without one.
-#define YRDB_FORWARD_KIND_FAMILIES(T)                                                           \
-  int YrHelper::Read(unsigned int field, T& out) const {                                        \
-    return Forward(pimpl_, [&](Pimpl& p) { return p.Read(field, kExternal, out); });            \
-  }                                                                                             \
-  int YrHelper::Write(unsigned int field, T value) {                                            \
-    return Forward(pimpl_, [&](Pimpl& p) { return p.Write(field, kExternal, value); });         \
-  }                                                                                             \
-  int YrHelper::ReadGroup(unsigned int field, unsigned int index, T& out) const {               \
+#define YRDB_FORWARD_KIND_FAMILIES(T)                                                            \
+  int YrHelper::Read(unsigned int field, T& out) const {                                         \
+    return Forward(pimpl_, [&](Pimpl& p) { return p.Read(field, kExternal, out); });             \
+  }                                                                                              \
+  int YrHelper::Write(unsigned int field, T value) {                                             \
+    return Forward(pimpl_, [&](Pimpl& p) { return p.Write(field, kExternal, value); });          \
+  }                                                                                              \
+  int YrHelper::ReadGroup(unsigned int field, unsigned int index, T& out) const {                \
     return Forward(pimpl_, [&](Pimpl& p) { return p.ReadGroup(field, kExternal, index, out); }); \
-  }                                                                                             \
-  int YrHelper::ReadGroupAll(unsigned int field, T* out, unsigned int& count) const {           \
-    if (!pimpl_) count = 0;                                                                     \
-    return Forward(pimpl_,                                                                      \
-                   [&](Pimpl& p) { return p.ReadGroupAll(field, kExternal, out, count); });     \
-  }                                                                                             \
-  int YrHelper::WriteGroup(unsigned int field, unsigned int index, T value) {                   \
-    return Forward(pimpl_,                                                                      \
-                   [&](Pimpl& p) { return p.WriteGroup(field, kExternal, index, value); });     \
-  }                                                                                             \
-  int YrHelper::InsertGroup(unsigned int field, unsigned int index, T value) {                  \
-    return Forward(pimpl_,                                                                      \
-                   [&](Pimpl& p) { return p.InsertGroup(field, kExternal, index, value); });    \
-  }                                                                                             \
-  int YrHelper::PushbackGroup(unsigned int field, T value) {                                    \
-    return Forward(pimpl_, [&](Pimpl& p) { return p.PushbackGroup(field, kExternal, value); }); \
+  }                                                                                              \
+  int YrHelper::ReadGroupAll(unsigned int field, T* out, unsigned int& count) const {            \
+    if (!pimpl_) count = 0;                                                                      \
+    return Forward(pimpl_,                                                                       \
+                   [&](Pimpl& p) { return p.ReadGroupAll(field, kExternal, out, count); });      \
+  }                                                                                              \
+  int YrHelper::WriteGroup(unsigned int field, unsigned int index, T value) {                    \
+    return Forward(pimpl_,                                                                       \
+                   [&](Pimpl& p) { return p.WriteGroup(field, kExternal, index, value); });      \
+  }                                                                                              \
+  int YrHelper::InsertGroup(unsigned int field, unsigned int index, T value) {                   \
+    return Forward(pimpl_,                                                                       \
+                   [&](Pimpl& p) { return p.InsertGroup(field, kExternal, index, value); });     \
+  }                                                                                              \
+  int YrHelper::PushbackGroup(unsigned int field, T value) {                                     \
+    return Forward(pimpl_, [&](Pimpl& p) { return p.PushbackGroup(field, kExternal, value); });  \
   }
 YRDB_FOR_EACH_KIND(YRDB_FORWARD_KIND_FAMILIES)
 #undef YRDB_FORWARD_KIND_FAMILIES
@@ -110,9 +110,8 @@ int YrHelper::ClearGroup(unsigned int field) {
 
 int YrHelper::InsertGroupUnique(unsigned int field, unsigned int index, YrHandle handle,
                                 bool move) {
-  return Forward(pimpl_, [&](Pimpl& p) {
-    return p.InsertGroupUnique(field, kExternal, index, handle, move);
-  });
+  return Forward(
+      pimpl_, [&](Pimpl& p) { return p.InsertGroupUnique(field, kExternal, index, handle, move); });
 }
 
 int YrHelper::PushbackGroupUnique(unsigned int field, YrHandle handle, bool move) {
@@ -148,16 +147,14 @@ int YrHelper::PopbackInData(unsigned int field, unsigned int count) {
 
 int YrHelper::InsertInGroupData(unsigned int field, unsigned int index, unsigned int pos,
                                 YrData<char> bytes) {
-  return Forward(pimpl_, [&](Pimpl& p) {
-    return p.InsertInGroupData(field, kExternal, index, pos, bytes);
-  });
+  return Forward(
+      pimpl_, [&](Pimpl& p) { return p.InsertInGroupData(field, kExternal, index, pos, bytes); });
 }
 
 int YrHelper::EraseInGroupData(unsigned int field, unsigned int index, unsigned int pos,
                                unsigned int count) {
-  return Forward(pimpl_, [&](Pimpl& p) {
-    return p.EraseInGroupData(field, kExternal, index, pos, count);
-  });
+  return Forward(pimpl_,
+                 [&](Pimpl& p) { return p.EraseInGroupData(field, kExternal, index, pos, count); });
 }
 
 int YrHelper::PushbackInGroupData(unsigned int field, unsigned int index, YrData<char> bytes) {
@@ -179,8 +176,10 @@ bool YrHelper::IsGroupHandleField(unsigned int field) {
 }
 
 // The members without a choice of store, each forwarded unchanged.
-#define YRDB_FORWARD(Result, Name, qualifier) \
-  Result YrHelper::Name() qualifier { return Forward(pimpl_, [](Pimpl& p) { return p.Name(); }); }
+#define YRDB_FORWARD(Result, Name, qualifier)                  \
+  Result YrHelper::Name() qualifier {                          \
+    return Forward(pimpl_, [](Pimpl& p) { return p.Name(); }); \
+  }
 YRDB_FORWARD(YrHandle, Handle, const)
 YRDB_FORWARD(unsigned int, Module, const)
 YRDB_FORWARD(unsigned int, Type, const)
@@ -201,9 +200,9 @@ YRDB_FORWARD(YrHandle, Copy, )
 YRDB_FORWARD(int, Delete, )
 #undef YRDB_FORWARD
 
-#define YRDB_FORWARD_WITH(Result, Name, Argument, qualifier)                         \
-  Result YrHelper::Name(Argument argument) qualifier {                               \
-    return Forward(pimpl_, [&](Pimpl& p) { return p.Name(argument); });              \
+#define YRDB_FORWARD_WITH(Result, Name, Argument, qualifier)            \
+  Result YrHelper::Name(Argument argument) qualifier {                  \
+    return Forward(pimpl_, [&](Pimpl& p) { return p.Name(argument); }); \
   }
 YRDB_FORWARD_WITH(int, ReadName, YrData<char>&, const)
 YRDB_FORWARD_WITH(int, WriteName, YrData<char>, )

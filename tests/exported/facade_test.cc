@@ -25,10 +25,10 @@ using Access = YrHelper::YrHelperPimpl;
 
 template <typename T>
 struct Kind;
-#define YRDB_TEST_KIND(T, code) \
-  template <>                   \
-  struct Kind<T> {              \
-    static constexpr YrType kCode = code;  \
+#define YRDB_TEST_KIND(T, code)           \
+  template <>                             \
+  struct Kind<T> {                        \
+    static constexpr YrType kCode = code; \
   };
 YRDB_TEST_KIND(char, YR_TYPE_CHAR)
 YRDB_TEST_KIND(short, YR_TYPE_SHORT)
@@ -140,7 +140,8 @@ class Facade : public ::testing::Test {
   static YrHandle EntityWith(const Pair<T>& values) {
     const YrHandle handle = NewStoredEntity();
     Access access(handle);
-    int failed = access.Write(kSingle<T>, true, values.x) | access.Write(kSingle<T>, false, values.y);
+    int failed =
+        access.Write(kSingle<T>, true, values.x) | access.Write(kSingle<T>, false, values.y);
     for (const T& value : {values.x, values.y})
       failed |= access.PushbackGroup(kGroup<T>, true, value);
     for (const T& value : {values.y, values.x, values.x})
@@ -223,10 +224,10 @@ class Facade : public ::testing::Test {
          "y y [x y] [y x x]"},
         {"WriteGroup", [=](YrHelper& h) { return Result(h.WriteGroup(kGroup<T>, 0, v.y)); }, "0",
          "x y [y y] [y x x]"},
-        {"InsertGroup", [=](YrHelper& h) { return Result(h.InsertGroup(kGroup<T>, 1, v.y)); },
-         "0", "x y [x y y] [y x x]"},
-        {"PushbackGroup", [=](YrHelper& h) { return Result(h.PushbackGroup(kGroup<T>, v.x)); },
-         "0", "x y [x y x] [y x x]"},
+        {"InsertGroup", [=](YrHelper& h) { return Result(h.InsertGroup(kGroup<T>, 1, v.y)); }, "0",
+         "x y [x y y] [y x x]"},
+        {"PushbackGroup", [=](YrHelper& h) { return Result(h.PushbackGroup(kGroup<T>, v.x)); }, "0",
+         "x y [x y x] [y x x]"},
     };
   }
 
@@ -297,15 +298,13 @@ TEST_F(Facade, ForwardsTheEditsInsideByteDataWithTheirIndexPositionAndCount) {
       {"InsertInGroupData",
        [=](YrHelper& h) { return Result(h.InsertInGroupData(kTexts, 1, 2, ab)); }, "0",
        "x y [x riabght] [y x x]"},
-      {"EraseInGroupData",
-       [](YrHelper& h) { return Result(h.EraseInGroupData(kTexts, 1, 2, 1)); }, "0",
-       "x y [x riht] [y x x]"},
+      {"EraseInGroupData", [](YrHelper& h) { return Result(h.EraseInGroupData(kTexts, 1, 2, 1)); },
+       "0", "x y [x riht] [y x x]"},
       {"PushbackInGroupData",
        [=](YrHelper& h) { return Result(h.PushbackInGroupData(kTexts, 1, ab)); }, "0",
        "x y [x rightab] [y x x]"},
-      {"PopbackInGroupData",
-       [](YrHelper& h) { return Result(h.PopbackInGroupData(kTexts, 1, 2)); }, "0",
-       "x y [x rig] [y x x]"},
+      {"PopbackInGroupData", [](YrHelper& h) { return Result(h.PopbackInGroupData(kTexts, 1, 2)); },
+       "0", "x y [x rig] [y x x]"},
   });
 }
 
@@ -344,8 +343,8 @@ TEST_F(Facade, TellsWhatItsAccessObjectTellsOfTheEntity) {
 // The seven tests in their order, as the access object answers them and as the facade does.
 template <typename Object>
 std::string Flags(const Object& object) {
-  const bool flags[] = {object.IsCopyable(), object.IsReferable(), object.IsGlobalReferable(),
-                        object.IsAutoReferable(), object.IsEnable(), object.IsValid(),
+  const bool flags[] = {object.IsCopyable(),      object.IsReferable(), object.IsGlobalReferable(),
+                        object.IsAutoReferable(), object.IsEnable(),    object.IsValid(),
                         object.IsDispayable()};
   std::string text;
   for (bool on : flags) text += on ? '1' : '0';

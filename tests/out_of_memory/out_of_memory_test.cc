@@ -184,8 +184,8 @@ bool UseAccessObjects() {
                          task.ReadAttach(1, true, out) == 0 && YrIsHandleValid(task.Save()) &&
                          root.WriteActiveTask(task.Handle()) == 0;
   YrHelper facade(1, 10, 0);
-  const bool facade_used = facade.Write(1, text) == 0 && facade.Read(1, out) == 0 &&
-                           YrIsHandleValid(facade.Save());
+  const bool facade_used =
+      facade.Write(1, text) == 0 && facade.Read(1, out) == 0 && YrIsHandleValid(facade.Save());
   return entity_used && root_used && task_used && YrIsHandleValid(entity.Save()) && facade_used;
 }
 
