@@ -20,7 +20,7 @@ class YRDB_EXPORT YrHelper {
  public:
   class YrHelperPimpl;
 
-  // A new object of the registered type, free until it is saved.
+  // A new object of the registered type, free until it is saved; the version is not used.
   YrHelper(unsigned int module, unsigned int type, unsigned short version);
   // The stored entity that the handle names.
   explicit YrHelper(YrHandle handle);
