@@ -1,7 +1,8 @@
 // What a typed scalar read and write cost through an entity's access object, beside the bare
-// store operation that they end in, and what an edit inside a large byte field costs beside
-// rewriting it. A write runs the whole protocol: open test, try-lock, busy test, write guard with
-// its notification, touch (inside an open change set), store step.
+// store operation that they end in and beside the same calls through the facade YrHelper, and what
+// an edit inside a large byte field costs beside rewriting it. A write runs the whole protocol:
+// open test, try-lock, busy test, write guard with its notification, touch (inside an open change
+// set), store step.
 
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "simhost/control.h"
 #include "util/process_wide.h"
 #include "yrdb/handle.h"
+#include "yrdb/helper.h"
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/perceiver.h"
@@ -54,20 +56,24 @@ class StoredEntity {
     SaveEntityObj(object_, index);
     object_->GetData()->GetChangeState().Enable();
     access_ = std::make_unique<YrHelper::YrHelperPimpl>(YrIdxToHandle(index));
+    facade_ = std::make_unique<YrHelper>(YrIdxToHandle(index));
   }
   ~StoredEntity() {
+    facade_.reset();
     access_.reset();
     for (Idle& perceiver : idle_) DelPerceiver(&perceiver);
     simhost::Reset();
   }
 
   YrHelper::YrHelperPimpl& Access() { return *access_; }
+  YrHelper& Facade() { return *facade_; }  // A second access object on the same entity.
   YrFieldStore& Store() { return object_->GetData()->SelectStore(true); }
 
  private:
   std::vector<Idle> idle_;
   YrObjEntity* object_ = nullptr;
   std::unique_ptr<YrHelper::YrHelperPimpl> access_;
+  std::unique_ptr<YrHelper> facade_;
 };
 
 void BareStoreRead(benchmark::State& state) {
@@ -90,6 +96,16 @@ void AccessRead(benchmark::State& state) {
 }
 BENCHMARK(AccessRead);
 
+void FacadeRead(benchmark::State& state) {
+  StoredEntity entity(0);
+  int out = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(entity.Facade().Read(kField, out));
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(FacadeRead);
+
 void BareStoreWrite(benchmark::State& state) {
   StoredEntity entity(0);
   int value = 0;
@@ -105,6 +121,13 @@ void AccessWrite(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(entity.Access().Write(kField, true, ++value));
 }
 BENCHMARK(AccessWrite)->Arg(0)->Arg(1)->Arg(4);
+
+void FacadeWrite(benchmark::State& state) {
+  StoredEntity entity(static_cast<int>(state.range(0)));
+  int value = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(entity.Facade().Write(kField, ++value));
+}
+BENCHMARK(FacadeWrite)->Arg(0)->Arg(1)->Arg(4);
 
 // Four bytes appended to a field of that many bytes and taken off again: two locked writes that
 // leave the field as it was.

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "host/obj.h"
 #include "schema/convert_field_type.h"
@@ -13,6 +14,7 @@
 #include "support/store_test.h"
 #include "yrdb/alter_helper.h"
 #include "yrdb/handle.h"
+#include "yrdb/helper.h"
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
@@ -166,8 +168,8 @@ TEST_F(OutOfMemory, FailsARecordReadAndKeepsNoBlock) {
   }
 }
 
-// A new entity, the root and a new task, each written and read back; the task and the entity are
-// saved.
+// A new entity, the root, a new task and a new entity through its facade, each written and read
+// back; the task and the entities are saved.
 bool UseAccessObjects() {
   const YrData<char> text = {"a text that is too long to lie in the string", 44};
   YrData<char> out{};
@@ -181,7 +183,10 @@ bool UseAccessObjects() {
   const bool task_used = task.WriteAttach(1, true, text) == 0 &&
                          task.ReadAttach(1, true, out) == 0 && YrIsHandleValid(task.Save()) &&
                          root.WriteActiveTask(task.Handle()) == 0;
-  return entity_used && root_used && task_used && YrIsHandleValid(entity.Save());
+  YrHelper facade(1, 10, 0);
+  const bool facade_used =
+      facade.Write(1, text) == 0 && facade.Read(1, out) == 0 && YrIsHandleValid(facade.Save());
+  return entity_used && root_used && task_used && YrIsHandleValid(entity.Save()) && facade_used;
 }
 
 TEST_F(OutOfMemory, FailsTheAccessObjectsWithoutAnException) {
@@ -200,6 +205,34 @@ TEST_F(OutOfMemory, FailsTheAccessObjectsWithoutAnException) {
     ASSERT_EQ(succeeded, !failed) << "allocation " << nth;
     Alerts();
   }
+}
+
+// The answers of an access object without data, as "yrdb/helper_pimpl.h" gives them, without a
+// report.
+TEST_F(OutOfMemory, FailsEveryMemberOfAFacadeWithoutAnAccessObjectAsOneThatIsNotOpen) {
+  ASSERT_EQ(YrDbBaseInit(), 0);
+  YrRegisterHelper type;
+  type.SetModule(1);
+  type.SetType(10);
+  type.AddField(1, 1);
+  type.AddGroupField(2, YR_TYPE_HANDLE);
+  ASSERT_TRUE(type.Register());
+  std::optional<YrHelper> facade;
+  ASSERT_TRUE(FailingAllocation(1, [&] { facade.emplace(1, 10, 0); }));
+  int value = 5;
+  unsigned int count = 3;
+  YrHandle handles[3] = {};
+  EXPECT_EQ(facade->Read(1, value), -1);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(facade->ReadGroupAll(2, handles, count), -1);
+  EXPECT_EQ(count, 0u);  // As the access object leaves it on every failure.
+  EXPECT_EQ(facade->Write(1, 6), -1);
+  EXPECT_FALSE(YrIsHandleValid(facade->Handle()) || YrIsHandleValid(facade->Save()));
+  EXPECT_EQ(facade->Module(), 0xFFFFFFFF);
+  EXPECT_EQ(facade->Version(), 65535);
+  EXPECT_EQ(facade->Refer(), -1);
+  EXPECT_FALSE(facade->IsEnable() || facade->SetAutoReferable(true));
+  EXPECT_THAT(Alerts(), IsEmpty());
 }
 
 }  // namespace
