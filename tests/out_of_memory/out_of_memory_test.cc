@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "access/move_flight.h"
 #include "host/obj.h"
 #include "schema/convert_field_type.h"
 #include "schema/upgrade.h"
@@ -16,6 +17,7 @@
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
+#include "yrdb/move_guard.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
 #include "yrdb/root_helper.h"
@@ -198,6 +200,52 @@ TEST_F(OutOfMemory, FailsTheAccessObjectsWithoutAnException) {
     bool succeeded = false;
     failed = FailingAllocation(nth, [&] { succeeded = UseAccessObjects(); });
     ASSERT_EQ(succeeded, !failed) << "allocation " << nth;
+    Alerts();
+  }
+}
+
+// A stored entity whose handle group lists an object of the host's, read under a snapshot of the
+// host's, so that taking the handle out copies the group.
+YrHandle SnapshotHolderOf(int object) {
+  YrRegisterHelper type;
+  type.SetModule(1);
+  type.SetType(10);
+  type.AddGroupField(1, YR_TYPE_HANDLE);
+  if (!type.Register()) return YrInValidHandle();
+  YrHelper::YrHelperPimpl entity(1, 10, 0);
+  if (entity.PushbackGroup(1, true, YrIdxToHandle(object)) != 0 ||
+      !entity.SetGlobalAutoReferable(false)) {
+    return YrInValidHandle();
+  }
+  const YrHandle stored = entity.Save();
+  simhost::EndEdit();
+  simhost::SetSnapshotAtTouch(true);
+  return stored;
+}
+
+// A get that runs out of memory leaves the handle in its group and out of flight; one that
+// succeeds leaves it in flight alone.
+TEST_F(OutOfMemory, KeepsAHandleInItsGroupOrInFlightButNeverInBoth) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    DestroyProcessWideObjects();
+    simhost::Reset();
+    simhost::NewPart();
+    ASSERT_EQ(YrDbBaseInit(), 0);
+    const int face = simhost::AddHostObject("face");
+    const YrHandle stored = SnapshotHolderOf(face);
+    ASSERT_TRUE(YrIsHandleValid(stored));
+    YrHeplerMoveGuard guard;
+    YrHelper::YrHelperPimpl entity(stored);
+    YrHandle out = YrInValidHandle();
+    failed = FailingAllocation(
+        nth, [&] { (void)entity.MoveGetFromGroup(guard.Instance(), 1, true, 0, out); });
+    unsigned int size = 9;
+    ASSERT_EQ(entity.ReadGroupSize(1, true, size), 0);
+    EXPECT_EQ(size, YrMoveFlight::Holds(*guard.Instance(), face) ? 0u : 1u) << nth;
+    EXPECT_TRUE(failed || size == 0) << nth;
+    ASSERT_EQ(entity.MovePushbackToGroup(guard.Instance(), 1, true, YrIdxToHandle(face)),
+              size == 0 ? 0 : -1);
     Alerts();
   }
 }
