@@ -12,6 +12,7 @@
 #include "host/index_bridge.h"
 #include "util/pimpl.h"
 #include "util/process_wide.h"
+#include "util/scope_guard.h"
 
 namespace TALVOR::KIVAN::DB {
 namespace detail {
@@ -32,15 +33,10 @@ namespace {
 using Guard = YrEntityHeplerMoveGuardPr;
 using Flights = std::map<std::int32_t, YrMoveGuardBody::Flight>;
 
-// The handles whose release was refused while their object is still there; the rest are gone.
-// Each release may delete entities, and tell perceivers that may use the guard themselves.
-Flights GiveBack(Flights flights) {
-  Flights refused;
-  for (const auto& [index, flight] : flights) {
-    if (!flight.from_field || !ReleaseReferStep(index).failed) continue;
-    if (ClassifyIdx(index) != kNoObject) refused.emplace(index, flight);
-  }
-  return refused;
+// Whether a handle stays in flight once its release has been tried: when it was refused, and the
+// object is still there to be put back or given back later.
+bool StaysInFlight(std::int32_t index) {
+  return ReleaseReferStep(index).failed && ClassifyIdx(index) != kNoObject;
 }
 
 }  // namespace
@@ -64,17 +60,25 @@ void YrMoveFlight::BeginScope(Guard& guard) {
 }
 
 // Disabled while the releases run, so that no move slips in between; enabled again only for the
-// handles that stay in flight.
+// handles that stay in flight. One handle at a time leaves the set, so that a release that throws
+// leaves the handles not yet given back in flight, that one included.
 void YrMoveFlight::EndScope(Guard& guard) {
   YrMoveGuardBody* body = guard.body_.get();
   if (!body || (body->guards > 0 && --body->guards > 0)) return;
-  Flights flights = std::exchange(body->handles, {});
   body->enable = false;
-  Flights refused = GiveBack(std::move(flights));
-  body = guard.body_.get();
-  if (!body || refused.empty()) return;
-  body->handles.merge(refused);
-  body->enable = true;
+  Flights kept;
+  const auto keep_in_flight = [&] {
+    body->handles.merge(kept);
+    body->enable = !body->handles.empty();
+  };
+  const YrScopeGuard<decltype(keep_in_flight)> end([] {}, keep_in_flight);
+  while (!body->handles.empty()) {
+    auto flight = body->handles.extract(body->handles.begin());
+    if (!flight.mapped().from_field) continue;
+    const std::int32_t index = flight.key();
+    kept.insert(std::move(flight));
+    if (!StaysInFlight(index)) kept.erase(index);
+  }
 }
 
 }  // namespace detail

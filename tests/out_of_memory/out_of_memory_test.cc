@@ -204,14 +204,22 @@ TEST_F(OutOfMemory, FailsTheAccessObjectsWithoutAnException) {
   }
 }
 
-// A stored entity whose handle group lists an object of the host's, read under a snapshot of the
-// host's, so that taking the handle out copies the group.
-YrHandle SnapshotHolderOf(int object) {
+// A part and the type (1, 10), globally referable by choice, with a group of handles 1.
+void StartWithHolderType() {
+  DestroyProcessWideObjects();
+  simhost::Reset();
+  simhost::NewPart();
+  ASSERT_EQ(YrDbBaseInit(), 0);
   YrRegisterHelper type;
   type.SetModule(1);
   type.SetType(10);
   type.AddGroupField(1, YR_TYPE_HANDLE);
-  if (!type.Register()) return YrInValidHandle();
+  ASSERT_TRUE(type.Register());
+}
+
+// A stored entity of (1, 10) whose group lists the object, and a snapshot of the host's at the next
+// touch, so that taking the handle out copies the group.
+YrHandle SnapshotHolderOf(int object) {
   YrHelper::YrHelperPimpl entity(1, 10, 0);
   if (entity.PushbackGroup(1, true, YrIdxToHandle(object)) != 0 ||
       !entity.SetGlobalAutoReferable(false)) {
@@ -228,10 +236,7 @@ YrHandle SnapshotHolderOf(int object) {
 TEST_F(OutOfMemory, KeepsAHandleInItsGroupOrInFlightButNeverInBoth) {
   bool failed = true;
   for (int nth = 1; failed; ++nth) {
-    DestroyProcessWideObjects();
-    simhost::Reset();
-    simhost::NewPart();
-    ASSERT_EQ(YrDbBaseInit(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartWithHolderType());
     const int face = simhost::AddHostObject("face");
     const YrHandle stored = SnapshotHolderOf(face);
     ASSERT_TRUE(YrIsHandleValid(stored));
@@ -248,6 +253,36 @@ TEST_F(OutOfMemory, KeepsAHandleInItsGroupOrInFlightButNeverInBoth) {
               size == 0 ? 0 : -1);
     Alerts();
   }
+}
+
+// The guard's end gives back the reference of a handle left in flight, or keeps it in flight.
+TEST_F(OutOfMemory, KeepsInFlightAHandleThatTheGuardsEndFailedToGiveBack) {
+  bool failed = true;
+  int tried = 0;
+  for (int nth = 1; failed; ++nth) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHolderType());
+    YrHandle referenced = YrInValidHandle();
+    {
+      YrHelper::YrHelperPimpl target(1, 10, 0);
+      ASSERT_TRUE(target.SetGlobalAutoReferable(false));
+      referenced = target.Save();
+    }
+    const YrHandle holder = SnapshotHolderOf(referenced.index);
+    ASSERT_TRUE(YrIsHandleValid(holder));
+    auto guard = std::make_unique<YrHeplerMoveGuard>();
+    YrEntityHeplerMoveGuardPr* flights = guard->Instance();
+    YrHandle out = YrInValidHandle();
+    ASSERT_EQ(YrHelper::YrHelperPimpl(holder).MoveGetFromGroup(flights, 1, true, 0, out), 0);
+    ASSERT_EQ(YrHelper::YrHelperPimpl(referenced).Refer(), 2);
+    failed = FailingAllocation(nth, [&] { guard.reset(); });
+    const bool in_flight = YrMoveFlight::Holds(*flights, referenced.index);
+    EXPECT_EQ(YrHelper::YrHelperPimpl(referenced).Refer(), in_flight ? 2 : 1) << nth;
+    EXPECT_EQ(flights->GetEnable(), in_flight) << nth;
+    EXPECT_TRUE(failed || !in_flight) << nth;
+    Alerts();
+    tried = nth;
+  }
+  EXPECT_GT(tried, 1) << "the release allocates nothing";
 }
 
 }  // namespace
