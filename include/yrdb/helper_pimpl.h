@@ -265,10 +265,11 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   // out of its field and puts it in flight, {stored index, -1, field, this entity's index}; a put
   // stores the index of a handle in flight and takes it out of flight. Each is a locked write.
   // Without an enabled guard each is refused before it locks. A get fails when the index is in
-  // flight already, and a put when it is not; a refused get leaves the handle in its field, and a
-  // refused put leaves it in flight. `out` is set once the handle is read, also when the get then
-  // fails. Refusals of the store itself (a `pos` not below the size, a field of another shape) are
-  // not reported, any other failure is.
+  // flight already, and a put when it is not. A get that fails leaves the handle in its field and
+  // out of flight, a put that fails leaves it in flight; `out` is set once the handle is read, also
+  // when the get then fails. A put into a group that the store refuses (a `pos` not below the
+  // size, a field that is no group of handles) answers the store's result without a "Db error"
+  // line; every other failure reports.
 
   // Element `pos` of a handle group.
   int MoveGetFromGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field, bool external,
