@@ -28,9 +28,8 @@ using Guard = YrEntityHeplerMoveGuardPr;
 template <typename Step>
 int GuardedMove(YrAccess* access, YrHelperRecord& record, Guard* guard, bool external, Step step) {
   if (!guard || !guard->GetEnable()) return record.Report();
-  return LockedWrite(access, record, [&](YrEntityData& data) {
-    return step(data.SelectStore(external), *guard);
-  });
+  return LockedWrite(access, record,
+                     [&](YrEntityData& data) { return step(data.SelectStore(external), *guard); });
 }
 
 // The element count of the handle group; none without one.
@@ -49,7 +48,8 @@ std::optional<std::int32_t> IndexIn(const YrFieldStore& store, std::uint32_t fie
 int GetFromGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard,
                  std::uint32_t field, std::uint32_t pos, YrHandle& out) {
   std::int32_t index = kInvalidIndex;
-  if (store.FieldType(field) != YR_TYPE_HANDLE || store.ReadGroup<YrHandle>(field, pos, index) != 0) {
+  if (store.FieldType(field) != YR_TYPE_HANDLE ||
+      store.ReadGroup<YrHandle>(field, pos, index) != 0) {
     return record.Report();
   }
   out = HandedOutHandle(record, field, index);
@@ -78,10 +78,10 @@ int GetFromValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard
   return result;
 }
 
-// `pos` empty: the end. A refusal of the store is its own silent -1, and the handle stays in
-// flight for another put.
-int PutToGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard,
-               std::uint32_t field, std::optional<std::uint32_t> pos, std::int32_t index) {
+// `pos` empty: the end. A refusal of the store answers the store's result without a report of
+// this entity, and the handle stays in flight for another put.
+int PutToGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard, std::uint32_t field,
+               std::optional<std::uint32_t> pos, std::int32_t index) {
   if (!YrMoveFlight::Holds(guard, index)) return record.Report();
   const std::optional<std::size_t> before = CountOf(store, field);
   const int result = pos ? store.InsertGroup<YrHandle>(field, *pos, index)
@@ -91,8 +91,8 @@ int PutToGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard,
 }
 
 // Only into a field that names no object, so that no reference is overwritten.
-int PutToValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard,
-               std::uint32_t field, std::int32_t index) {
+int PutToValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard, std::uint32_t field,
+               std::int32_t index) {
   if (IndexIn(store, field) != kInvalidIndex || !YrMoveFlight::Holds(guard, index)) {
     return record.Report();
   }
@@ -125,9 +125,8 @@ int YrHelper::YrHelperPimpl::MoveGetFromValue(YrEntityHeplerMoveGuardPr* guard, 
   });
 }
 
-int YrHelper::YrHelperPimpl::MoveInsertToGroup(YrEntityHeplerMoveGuardPr* guard,
-                                               unsigned int field, bool external, unsigned int pos,
-                                               YrHandle handle) {
+int YrHelper::YrHelperPimpl::MoveInsertToGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field,
+                                               bool external, unsigned int pos, YrHandle handle) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
     return GuardedMove(this, record, guard, external, [&](YrFieldStore& store, Guard& flights) {
       return PutToGroup(record, store, flights, field, pos, handle.index);

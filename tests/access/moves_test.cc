@@ -78,13 +78,12 @@ TEST_F(Moves, MoveAHandleBetweenFieldsOfTwoEntitiesWithoutChangingARefersCount) 
        "a c | d || b e | -1"},
       {"group to a group's end", false, Slot::kGroupAt, 2, true, Slot::kGroupEnd, 0, 'c',
        "a b | d || e c | -1"},
-      {"group to link", false, Slot::kGroupAt, 0, true, Slot::kLink, 0, 'a',
-       "b c | d || e | a"},
+      {"group to link", false, Slot::kGroupAt, 0, true, Slot::kLink, 0, 'a', "b c | d || e | a"},
       {"link to group", false, Slot::kLink, 0, true, Slot::kGroupAt, 0, 'd',
        "a b c | -1 || d e | -1"},
       {"link to link", false, Slot::kLink, 0, true, Slot::kLink, 0, 'd', "a b c | -1 || e | d"},
-      {"a group's last to the other's end", true, Slot::kGroupAt, 0, false, Slot::kGroupEnd, 0,
-       'e', "a b c e | d ||  | -1"},
+      {"a group's last to the other's end", true, Slot::kGroupAt, 0, false, Slot::kGroupEnd, 0, 'e',
+       "a b c e | d ||  | -1"},
       {"within one group", false, Slot::kGroupAt, 0, false, Slot::kGroupAt, 1, 'a',
        "b a c | d || e | -1"},
   };
@@ -114,6 +113,23 @@ TEST_F(Moves, MoveAHandleBetweenFieldsOfTwoEntitiesWithoutChangingARefersCount) 
   }
   EXPECT_FALSE(Flights()->GetEnable());
   EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+TEST_F(Moves, WorkOnTheFieldsThatExternalPicks) {
+  YrFieldStore& internal = Holder()->GetData()->SelectStore(false);
+  ASSERT_EQ(internal.AddGroupFieldFilled<YrHandle>(kLinks, 0, 0), 0);
+  const auto internal_group = [&] { return Names(GroupOf<YrHandle>(internal, kLinks).value()); };
+  auto holder = OpenHolder();
+  YrHeplerMoveGuard guard;
+  YrHandle a = YrInValidHandle();
+  ASSERT_EQ(holder->MoveGetFromGroup(guard.Instance(), kLinks, true, 0, a), 0);
+  ASSERT_EQ(holder->MovePushbackToGroup(guard.Instance(), kLinks, false, a), 0);
+  EXPECT_EQ(internal_group(), "a");
+  ASSERT_EQ(holder->MoveGetFromGroup(guard.Instance(), kLinks, false, 0, a), 0);
+  ASSERT_EQ(holder->MovePushbackToGroup(guard.Instance(), kLinks, true, a), 0);
+  EXPECT_EQ(internal_group(), "");
+  EXPECT_EQ(Fields(), "b c a | d || e | -1");
+  EXPECT_EQ(Counts(), "a1 b1 c1 d1 e1");
 }
 
 TEST_F(Moves, RefuseWithoutAnEnabledGuardBeforeTheyLock) {
@@ -230,18 +246,25 @@ TEST_F(Moves, KeepAHandleInFlightWhenItsPutIsRefused) {
     Texts alerts;
   } cases[] = {
       {"a handle not in flight",
-       [&] { return other->MovePushbackToGroup(flights, kLinks, true, H('a')); }, {OtherLine()}},
-      {"before a position past the group",
-       [&] { return other->MoveInsertToGroup(flights, kLinks, true, 1, b); }, {}},
-      {"into a single handle as a group",
-       [&] { return other->MovePushbackToGroup(flights, kLink, true, b); }, {"error cae db"}},
-      {"into an int as a group",
-       [&] { return other->MoveInsertToGroup(flights, kWeight, true, 0, b); }, {"error cae db"}},
-      {"into a link that names an object",
-       [&] { return holder->MoveSetToValue(flights, kLink, true, b); }, {HolderLine()}},
-      {"into a group as a link", [&] { return other->MoveSetToValue(flights, kLinks, true, b); },
+       [&] { return other->MovePushbackToGroup(flights, kLinks, true, H('a')); },
        {OtherLine()}},
-      {"into an int as a link", [&] { return other->MoveSetToValue(flights, kWeight, true, b); },
+      {"before a position past the group",
+       [&] { return other->MoveInsertToGroup(flights, kLinks, true, 1, b); },
+       {}},
+      {"into a single handle as a group",
+       [&] { return other->MovePushbackToGroup(flights, kLink, true, b); },
+       {"error cae db"}},
+      {"into an int as a group",
+       [&] { return other->MoveInsertToGroup(flights, kWeight, true, 0, b); },
+       {"error cae db"}},
+      {"into a link that names an object",
+       [&] { return holder->MoveSetToValue(flights, kLink, true, b); },
+       {HolderLine()}},
+      {"into a group as a link",
+       [&] { return other->MoveSetToValue(flights, kLinks, true, b); },
+       {OtherLine()}},
+      {"into an int as a link",
+       [&] { return other->MoveSetToValue(flights, kWeight, true, b); },
        {OtherLine()}},
   };
   for (const Case& c : cases) {
