@@ -14,6 +14,8 @@ namespace detail {
 struct YrHelperRecord;
 }
 
+class YrEntityHeplerMoveGuardPr;
+
 // Results are 0 or -1, unless a member says otherwise. A failure that is reported shows one
 // "Db error" line and answers -1, or 0 without a line while the user holds Escape: preset what a
 // read is to fill, and treat a 0 that left it unset as a failure.
@@ -257,6 +259,32 @@ class YRDB_EXPORT YrHelper::YrHelperPimpl {
   int PopbackInGroupData(unsigned int field, bool external, unsigned int index, unsigned int count);
   int PushbackInData(unsigned int field, bool external, YrData<char> data);
   int PushbackInGroupData(unsigned int field, bool external, unsigned int index, YrData<char> data);
+
+  // ---- Moves of a handle from one handle field to another, under a YrHeplerMoveGuard (see
+  // "yrdb/move_guard.h"), whose instance `guard` is. No refer count changes: a get takes the handle
+  // out of its field and puts it in flight, {stored index, -1, field, this entity's index}; a put
+  // stores the index of a handle in flight and takes it out of flight. Each is a locked write.
+  // Without an enabled guard each is refused before it locks. A get fails when the index is in
+  // flight already, and a put when it is not. A get that fails leaves the handle in its field and
+  // out of flight, a put that fails leaves it in flight; `out` is set once the handle is read, also
+  // when the get then fails. A put into a group that the store refuses (a `pos` not below the
+  // size, a field that is no group of handles) answers the store's result without a "Db error"
+  // line; every other failure reports.
+
+  // Element `pos` of a handle group.
+  int MoveGetFromGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field, bool external,
+                       unsigned int pos, YrHandle& out);
+  // A single handle field; an empty one (-1) gives the invalid handle, which is then in flight.
+  int MoveGetFromValue(YrEntityHeplerMoveGuardPr* guard, unsigned int field, bool external,
+                       YrHandle& out);
+  // Before the existing element `pos`, or at the end.
+  int MoveInsertToGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field, bool external,
+                        unsigned int pos, YrHandle handle);
+  int MovePushbackToGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field, bool external,
+                          YrHandle handle);
+  // Only into a single handle field that holds -1; the invalid handle lands without a write.
+  int MoveSetToValue(YrEntityHeplerMoveGuardPr* guard, unsigned int field, bool external,
+                     YrHandle handle);
 
   // ---- Flags. The tests answer false without data.
 

@@ -10,6 +10,7 @@
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
+#include "yrdb/move_guard.h"
 #include "yrdb/perceiver.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
@@ -145,6 +146,41 @@ TEST_F(Module, ReadsAndChangesGroupsThroughTheExportedAccessObject) {
     EXPECT_EQ(entity.ReadGroupSize(2, true, size), 0);
     EXPECT_EQ(size, 1u);
     EXPECT_EQ(entity.ClearGroup(2, true), 0);
+  }
+  EXPECT_TRUE(simhost::TakeAlerts().empty());
+  simhost::Reset();
+  EXPECT_EQ(YrDbBaseExit(), 0);
+}
+
+TEST_F(Module, MovesAHandleUnderAGuardWithoutChangingTheReferCount) {
+  simhost::NewPart();
+  ASSERT_EQ(YrDbBaseInit(), 0);
+  YrRegisterHelper helper;
+  helper.SetModule(1);
+  helper.SetType(14);
+  helper.AddField(1, YR_TYPE_HANDLE);
+  helper.AddGroupField(2, YR_TYPE_HANDLE);
+  ASSERT_TRUE(helper.Register());
+  {
+    YrHelper::YrHelperPimpl target(1, 14, 0), holder(1, 14, 0);
+    ASSERT_TRUE(target.SetGlobalAutoReferable(false) && holder.SetGlobalAutoReferable(false));
+    const YrHandle stored = target.Save();
+    ASSERT_TRUE(YrIsHandleValid(stored) && YrIsHandleValid(holder.Save()));
+    ASSERT_EQ(holder.Write(1, true, stored), 0);
+    EXPECT_EQ(YrHelper::YrHelperPimpl(stored).Refer(), 2);
+    {
+      YrHeplerMoveGuard guard;
+      YrHandle out = YrInValidHandle();
+      EXPECT_EQ(holder.MoveGetFromValue(guard.Instance(), 1, true, out), 0);
+      EXPECT_FALSE(guard.Instance()->SetEnable(false)) << "a handle is in flight";
+      EXPECT_EQ(holder.MovePushbackToGroup(guard.Instance(), 2, true, out), 0);
+    }
+    EXPECT_FALSE(YrEntityHeplerMoveGuardPr::InitInstance()->GetEnable());
+    YrHandle single = YrIdxToHandle(0), listed = YrInValidHandle();
+    EXPECT_EQ(holder.Read(1, true, single) | holder.ReadGroup(2, true, 0, listed), 0);
+    EXPECT_FALSE(YrIsHandleValid(single));
+    EXPECT_TRUE(YrHandleEqual(listed, stored));
+    EXPECT_EQ(YrHelper::YrHelperPimpl(stored).Refer(), 2);
   }
   EXPECT_TRUE(simhost::TakeAlerts().empty());
   simhost::Reset();

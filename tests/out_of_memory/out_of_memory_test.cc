@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "access/move_flight.h"
 #include "host/obj.h"
 #include "schema/convert_field_type.h"
 #include "schema/upgrade.h"
@@ -18,6 +19,7 @@
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/messages.h"
+#include "yrdb/move_guard.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
 #include "yrdb/root_helper.h"
@@ -233,6 +235,87 @@ TEST_F(OutOfMemory, FailsEveryMemberOfAFacadeWithoutAnAccessObjectAsOneThatIsNot
   EXPECT_EQ(facade->Refer(), -1);
   EXPECT_FALSE(facade->IsEnable() || facade->SetAutoReferable(true));
   EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// A part and the type (1, 10), globally referable by choice, with a group of handles 1.
+void StartWithHolderType() {
+  DestroyProcessWideObjects();
+  simhost::Reset();
+  simhost::NewPart();
+  ASSERT_EQ(YrDbBaseInit(), 0);
+  YrRegisterHelper type;
+  type.SetModule(1);
+  type.SetType(10);
+  type.AddGroupField(1, YR_TYPE_HANDLE);
+  ASSERT_TRUE(type.Register());
+}
+
+// A stored entity of (1, 10) whose group lists the object, and a snapshot of the host's at the next
+// touch, so that taking the handle out copies the group.
+YrHandle SnapshotHolderOf(int object) {
+  YrHelper::YrHelperPimpl entity(1, 10, 0);
+  if (entity.PushbackGroup(1, true, YrIdxToHandle(object)) != 0 ||
+      !entity.SetGlobalAutoReferable(false)) {
+    return YrInValidHandle();
+  }
+  const YrHandle stored = entity.Save();
+  simhost::EndEdit();
+  simhost::SetSnapshotAtTouch(true);
+  return stored;
+}
+
+// A get that runs out of memory leaves the handle in its group and out of flight; one that
+// succeeds leaves it in flight alone.
+TEST_F(OutOfMemory, KeepsAHandleInItsGroupOrInFlightButNeverInBoth) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHolderType());
+    const int face = simhost::AddHostObject("face");
+    const YrHandle stored = SnapshotHolderOf(face);
+    ASSERT_TRUE(YrIsHandleValid(stored));
+    YrHeplerMoveGuard guard;
+    YrHelper::YrHelperPimpl entity(stored);
+    YrHandle out = YrInValidHandle();
+    failed = FailingAllocation(
+        nth, [&] { (void)entity.MoveGetFromGroup(guard.Instance(), 1, true, 0, out); });
+    unsigned int size = 9;
+    ASSERT_EQ(entity.ReadGroupSize(1, true, size), 0);
+    EXPECT_EQ(size, YrMoveFlight::Holds(*guard.Instance(), face) ? 0u : 1u) << nth;
+    EXPECT_TRUE(failed || size == 0) << nth;
+    ASSERT_EQ(entity.MovePushbackToGroup(guard.Instance(), 1, true, YrIdxToHandle(face)),
+              size == 0 ? 0 : -1);
+    Alerts();
+  }
+}
+
+// The guard's end gives back the reference of a handle left in flight, or keeps it in flight.
+TEST_F(OutOfMemory, KeepsInFlightAHandleThatTheGuardsEndFailedToGiveBack) {
+  bool failed = true;
+  int tried = 0;
+  for (int nth = 1; failed; ++nth) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHolderType());
+    YrHandle referenced = YrInValidHandle();
+    {
+      YrHelper::YrHelperPimpl target(1, 10, 0);
+      ASSERT_TRUE(target.SetGlobalAutoReferable(false));
+      referenced = target.Save();
+    }
+    const YrHandle holder = SnapshotHolderOf(referenced.index);
+    ASSERT_TRUE(YrIsHandleValid(holder));
+    auto guard = std::make_unique<YrHeplerMoveGuard>();
+    YrEntityHeplerMoveGuardPr* flights = guard->Instance();
+    YrHandle out = YrInValidHandle();
+    ASSERT_EQ(YrHelper::YrHelperPimpl(holder).MoveGetFromGroup(flights, 1, true, 0, out), 0);
+    ASSERT_EQ(YrHelper::YrHelperPimpl(referenced).Refer(), 2);
+    failed = FailingAllocation(nth, [&] { guard.reset(); });
+    const bool in_flight = YrMoveFlight::Holds(*flights, referenced.index);
+    EXPECT_EQ(YrHelper::YrHelperPimpl(referenced).Refer(), in_flight ? 2 : 1) << nth;
+    EXPECT_EQ(flights->GetEnable(), in_flight) << nth;
+    EXPECT_TRUE(failed || !in_flight) << nth;
+    Alerts();
+    tried = nth;
+  }
+  EXPECT_GT(tried, 1) << "the release allocates nothing";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The fixture of the tests of handle groups: a stored holder whose group kLinks lists named
-// referable entities, each counted as often as the group lists it, and one-line views of the
-// group and of the counts.
+// The fixture of the tests of handle groups and moves: stored holders whose group kLinks and
+// handle kLink hold named referable entities, each counted as often as a field holds it, and
+// one-line views of the fields and of the counts.
 
 #pragma once
 
@@ -32,20 +32,31 @@ class HandleGroupTest : public AccessTest {
   }
 
   // Lists the entities in the holder's group, after what it holds, and counts each listing.
-  void List(const std::string& names) {
-    YrFieldStore& store = holder_->GetData()->SelectStore(true);
+  void List(const std::string& names) { ListIn(holder_, names); }
+  void ListIn(YrObjEntity* holder, const std::string& names) {
     for (char name : names) {
-      const int index = Named(name);
-      store.PushbackGroup<YrHandle>(kLinks, index);
-      YrEntityData& target = *EntityAt(index)->GetData();
-      target.WriteRefCount(target.ReadRefCount() + 1);
-      target.GetChangeState().ResetCopies();
+      holder->GetData()->SelectStore(true).PushbackGroup<YrHandle>(kLinks, Named(name));
+      CountOnce(name);
     }
-    holder_->GetData()->GetChangeState().ResetCopies();
+    holder->GetData()->GetChangeState().ResetCopies();
+  }
+
+  // Sets the holder's single handle kLink to the entity, and counts it.
+  void SetLink(YrObjEntity* holder, char name) {
+    holder->GetData()->SelectStore(true).Write<YrHandle>(kLink, Named(name));
+    holder->GetData()->GetChangeState().ResetCopies();
+    CountOnce(name);
   }
 
   // "a b a"; an index without a name shows as itself.
-  std::string Group() const { return Names(GroupOf<YrHandle>(Links(), kLinks).value()); }
+  std::string Group() const { return GroupIn(holder_); }
+  std::string GroupIn(const YrObjEntity* holder) const {
+    return Names(GroupOf<YrHandle>(holder->GetData()->SelectStore(true), kLinks).value());
+  }
+  // The name in the holder's kLink, "-1" when it names nothing.
+  std::string LinkIn(const YrObjEntity* holder) const {
+    return Names({ValueOf<YrHandle>(holder->GetData()->SelectStore(true), kLink).value()});
+  }
 
   // "a1 b0 c-": each named entity's refer count, "-" once it is deleted, "o" for owned.
   std::string Counts() const {
@@ -73,6 +84,7 @@ class HandleGroupTest : public AccessTest {
     return handles;
   }
 
+  YrObjEntity* Holder() const { return holder_; }
   std::unique_ptr<Access> OpenHolder() const { return Open(holder_); }
   int HolderIndex() const { return holder_->GetIdx(); }
   std::string HolderLine() const { return HolderError(holder_->GetIdx()); }
@@ -85,6 +97,12 @@ class HandleGroupTest : public AccessTest {
   }
 
  private:
+  void CountOnce(char name) {
+    YrEntityData& target = *EntityAt(Named(name))->GetData();
+    target.WriteRefCount(target.ReadRefCount() + 1);
+    target.GetChangeState().ResetCopies();
+  }
+
   std::string NameOf(std::int32_t index) const {
     for (const auto& [name, named] : names_) {
       if (named == index) return std::string(1, name);
