@@ -11,6 +11,8 @@
 
 namespace TALVOR::KIVAN::DB {
 
+class YrHeplerMoveGuard;
+
 // Each member is the access object's member of the same name, on the external field store: the
 // fields that the type registers. The internal fields are reached only through the members for the
 // name, the timestamp, the flags and the refer count. Results, reports and failures are the access
@@ -86,6 +88,15 @@ class YRDB_EXPORT YrHelper {
   // Whether the field is a single handle, or a group of handles.
   bool IsHandleField(unsigned int field);
   bool IsGroupHandleField(unsigned int field);
+
+  // Moves of a handle between handle fields with no refer-count change, under the guard.
+  int MoveGetFromGroup(YrHeplerMoveGuard& guard, unsigned int field, unsigned int index,
+                       YrHandle& out);
+  int MoveGetFromValue(YrHeplerMoveGuard& guard, unsigned int field, YrHandle& out);
+  int MoveInsertToGroup(YrHeplerMoveGuard& guard, unsigned int field, unsigned int index,
+                        YrHandle handle);
+  int MovePushbackToGroup(YrHeplerMoveGuard& guard, unsigned int field, YrHandle handle);
+  int MoveSetToValue(YrHeplerMoveGuard& guard, unsigned int field, YrHandle handle);
 
   // ---- The object: the invalid handle, 0xFFFFFFFF and 65535 while unknown.
   YrHandle Handle() const;

@@ -10,6 +10,7 @@
 #include "util/catch_all.h"
 #include "util/pimpl.h"
 #include "yrdb/helper_pimpl.h"
+#include "yrdb/move_guard.h"
 
 namespace TALVOR::KIVAN::DB {
 
@@ -173,6 +174,39 @@ bool YrHelper::IsHandleField(unsigned int field) {
 
 bool YrHelper::IsGroupHandleField(unsigned int field) {
   return Forward(pimpl_, [&](Pimpl& p) { return p.IsGroupHandleField(field, kExternal); });
+}
+
+int YrHelper::MoveGetFromGroup(YrHeplerMoveGuard& guard, unsigned int field, unsigned int index,
+                               YrHandle& out) {
+  return Forward(pimpl_, [&](Pimpl& p) {
+    return p.MoveGetFromGroup(guard.Instance(), field, kExternal, index, out);
+  });
+}
+
+int YrHelper::MoveGetFromValue(YrHeplerMoveGuard& guard, unsigned int field, YrHandle& out) {
+  return Forward(pimpl_, [&](Pimpl& p) {
+    return p.MoveGetFromValue(guard.Instance(), field, kExternal, out);
+  });
+}
+
+int YrHelper::MoveInsertToGroup(YrHeplerMoveGuard& guard, unsigned int field, unsigned int index,
+                                YrHandle handle) {
+  return Forward(pimpl_, [&](Pimpl& p) {
+    return p.MoveInsertToGroup(guard.Instance(), field, kExternal, index, handle);
+  });
+}
+
+int YrHelper::MovePushbackToGroup(YrHeplerMoveGuard& guard, unsigned int field,
+                                  YrHandle handle) {
+  return Forward(pimpl_, [&](Pimpl& p) {
+    return p.MovePushbackToGroup(guard.Instance(), field, kExternal, handle);
+  });
+}
+
+int YrHelper::MoveSetToValue(YrHeplerMoveGuard& guard, unsigned int field, YrHandle handle) {
+  return Forward(pimpl_, [&](Pimpl& p) {
+    return p.MoveSetToValue(guard.Instance(), field, kExternal, handle);
+  });
 }
 
 // The members without a choice of store, each forwarded unchanged.

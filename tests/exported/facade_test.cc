@@ -14,6 +14,7 @@
 #include "yrdb/helper.h"
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
+#include "yrdb/move_guard.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/register_helper.h"
 
@@ -280,6 +281,38 @@ TEST_F(Facade, ForwardsTheListMembersOfHandleGroupsWithTheirPositionAndMoveFlag)
          return Result(h.EraseFromGroup(kHandles, erased, 1));
        },
        "0", "x y [y] [y x x]"},
+  });
+}
+
+TEST_F(Facade, ForwardsTheMovesWithTheGuardsInstanceAndTheirPosition) {
+  constexpr unsigned int kHandle = kSingle<YrHandle>, kHandles = kGroup<YrHandle>;
+  Check<YrHandle>({
+      {"MoveGetFromGroup, MoveInsertToGroup",
+       [&](YrHelper& h) {
+         YrHeplerMoveGuard guard;
+         YrHandle moved = YrInValidHandle();
+         std::string answers = Result(h.MoveGetFromGroup(guard, kHandles, 1, moved));
+         return answers + Result(h.MoveInsertToGroup(guard, kHandles, 0, moved));
+       },
+       "00", "x y [y x] [y x x]"},
+      {"MoveGetFromValue, MovePushbackToGroup",
+       [&](YrHelper& h) {
+         YrHeplerMoveGuard guard;
+         YrHandle moved = YrInValidHandle();
+         std::string answers = Result(h.MoveGetFromValue(guard, kHandle, moved));
+         return answers + Result(h.MovePushbackToGroup(guard, kHandles, moved));
+       },
+       "00", "#-1 y [x y x] [y x x]"},
+      {"MoveGetFromGroup, MoveSetToValue",
+       [&](YrHelper& h) {
+         YrHeplerMoveGuard guard;
+         YrHandle single = YrInValidHandle(), moved = YrInValidHandle();
+         std::string answers = Result(h.MoveGetFromValue(guard, kHandle, single));
+         answers += Result(h.MoveGetFromGroup(guard, kHandles, 1, moved));
+         answers += Result(h.MoveSetToValue(guard, kHandle, moved));
+         return answers + Result(h.MovePushbackToGroup(guard, kHandles, single));
+       },
+       "0000", "y y [x x] [y x x]"},
   });
 }
 
