@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -69,9 +70,11 @@ YrParsedBaseline ParseBaseline(std::string_view text) {
   // The parser would take a NUL byte for the end of the text and accept what follows it.
   if (text.find('\0') != std::string_view::npos) return parsed;
   // Iterative, because the recursive parser's depth is the text's nesting; no encoding check,
-  // because the writer stores bytes as they are.
+  // because the writer stores bytes as they are. A plain memory stream, because the encoded one
+  // would skip any of the three bytes of a byte order mark on their own.
+  rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+  document.ParseStream<rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(stream);
   if (document.HasParseError() || !document.IsArray()) return parsed;
   for (const Json& element : document.GetArray()) {
     YrBaselineRecord record;

@@ -246,6 +246,8 @@ TEST_F(Baseline, IsCompatibleWithNothingWhenItIsMalformed) {
       {"a field that is a number", "[" + field + "\"external\":[7],\"internal\":[]}]"},
       {"a second value", kOld + "[]"},
       {"bytes after a NUL byte", kOld + std::string(1, '\0') + "]"},
+      {"a stray byte before the array", "\xef" + kOld},
+      {"a byte order mark", "\xef\xbb\xbf" + kOld},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
