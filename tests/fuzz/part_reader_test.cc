@@ -1,34 +1,18 @@
 #include "fuzz/part_reader.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fuzz/fuzz_inputs.h"
 #include "simhost/control.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> FilesIn(const fs::path& folder) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
-      files.push_back(entry.path());
-    }
-  }
-  return files;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void Replay(const std::string& input) {
   ReadPartFuzzInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
