@@ -136,6 +136,20 @@ class YRDB_EXPORT YrTaskHelper {
   int ReadName(YrData<char>& name) const;
   int WriteName(YrData<char> name);  // Stores one NUL after the bytes, unless they end with one.
 
+  // ---- Solver preferences: a type and a format for the solver's input and for its output, bytes
+  // that belong to the modules. Each is stored as a JSON text in which both values end with one
+  // NUL; a null pointer counts as no bytes.
+
+  // The result of the field write; the text is built first.
+  int WriteSolverInputPreference(YrData<char> type, YrData<char> format);
+  int WriteSolverOutputPreference(YrData<char> type, YrData<char> format);
+
+  // Each output is its stored string up to the first NUL, plus one NUL, in a copy that this helper
+  // owns; {null, 0} when the preference was never written or has no such string member. The
+  // outputs are cleared first; a task without data and a stored text that is no JSON are reported.
+  int ReadSolverInputPreference(YrData<char>& type, YrData<char>& format);
+  int ReadSolverOutputPreference(YrData<char>& type, YrData<char>& format);
+
   // ---- The task in the part
 
   // Makes a new task a block of the part and files it in the root's task list: its handle, or the
