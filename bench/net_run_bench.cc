@@ -113,26 +113,15 @@ void NetDeleteTaskOfEntities(benchmark::State& state) {
   DeleteRun(state, NetCopyTask, NetDeleteTask, true);
 }
 
-BENCHMARK(NetCopyOwnedTree)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(NetDeleteOwnedTree)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(NetCopyTaskOfEntities)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(NetDeleteTaskOfEntities)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// Ten and a hundred thousand objects: the cost should grow by ten.
+void TenAndAHundredThousand(benchmark::internal::Benchmark* run) {
+  run->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(NetCopyOwnedTree)->Apply(TenAndAHundredThousand);
+BENCHMARK(NetDeleteOwnedTree)->Apply(TenAndAHundredThousand);
+BENCHMARK(NetCopyTaskOfEntities)->Apply(TenAndAHundredThousand);
+BENCHMARK(NetDeleteTaskOfEntities)->Apply(TenAndAHundredThousand);
 
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -38,14 +38,18 @@ class Module : public ::testing::Test {
     simhost::Reset();
   }
 
-  // A new part, and the library started with the type (1, type) of one int field, 1.
-  static void StartWithType(unsigned int type) {
+  // A new part, and the library started with the type (1, type) of the fields that `add` gives
+  // it: by default one int field, 1.
+  static void StartWithType(unsigned int type,
+                            void (*add)(YrRegisterHelper&) = [](YrRegisterHelper& helper) {
+                              helper.AddField(1, 2);
+                            }) {
     simhost::NewPart();
     ASSERT_EQ(YrDbBaseInit(), 0);
     YrRegisterHelper helper;
     helper.SetModule(1);
     helper.SetType(type);
-    helper.AddField(1, 2);
+    add(helper);
     ASSERT_TRUE(helper.Register());
   }
 };
@@ -123,14 +127,10 @@ TEST_F(Module, ChangesAnEntityAndTheRootThroughTheExportedAccessObjects) {
 }
 
 TEST_F(Module, ReadsAndChangesGroupsThroughTheExportedAccessObject) {
-  simhost::NewPart();
-  ASSERT_EQ(YrDbBaseInit(), 0);
-  YrRegisterHelper helper;
-  helper.SetModule(1);
-  helper.SetType(13);
-  helper.AddGroupField(2, YR_TYPE_HANDLE);
-  helper.AddGroupField(3, YR_TYPE_DOUBLE);
-  ASSERT_TRUE(helper.Register());
+  ASSERT_NO_FATAL_FAILURE(StartWithType(13, [](YrRegisterHelper& helper) {
+    helper.AddGroupField(2, YR_TYPE_HANDLE);
+    helper.AddGroupField(3, YR_TYPE_DOUBLE);
+  }));
   {
     YrHelper::YrHelperPimpl entity(1, 13, 0);
     EXPECT_EQ(entity.PushbackGroup(3, true, 1.5), 0);
@@ -153,14 +153,10 @@ TEST_F(Module, ReadsAndChangesGroupsThroughTheExportedAccessObject) {
 }
 
 TEST_F(Module, MovesAHandleUnderAGuardWithoutChangingTheReferCount) {
-  simhost::NewPart();
-  ASSERT_EQ(YrDbBaseInit(), 0);
-  YrRegisterHelper helper;
-  helper.SetModule(1);
-  helper.SetType(14);
-  helper.AddField(1, YR_TYPE_HANDLE);
-  helper.AddGroupField(2, YR_TYPE_HANDLE);
-  ASSERT_TRUE(helper.Register());
+  ASSERT_NO_FATAL_FAILURE(StartWithType(14, [](YrRegisterHelper& helper) {
+    helper.AddField(1, YR_TYPE_HANDLE);
+    helper.AddGroupField(2, YR_TYPE_HANDLE);
+  }));
   {
     YrHelper::YrHelperPimpl target(1, 14, 0), holder(1, 14, 0);
     ASSERT_TRUE(target.SetGlobalAutoReferable(false) && holder.SetGlobalAutoReferable(false));
