@@ -49,7 +49,11 @@ YrHandle CopyTask(YrTaskRecord& r) {
   YrFilingTarget root = YrFilingTarget::Root();
   if (!root.IsReady()) return YrInValidHandle();
   const int copy = NetCopyTask(r.index);
-  if (!IsValidIndex(copy) || root.File(copy) != 0) return YrInValidHandle();
+  if (!IsValidIndex(copy)) return YrInValidHandle();
+  if (root.File(copy) != 0) {
+    NetDeleteTask(copy);  // A copy that no list names could never be reached again.
+    return YrInValidHandle();
+  }
   return YrIdxToHandle(copy);
 }
 

@@ -270,7 +270,6 @@ TEST_F(TaskHelper, SaveFilesAgainATaskThatTheRootsGroupRefused) {
   EXPECT_EQ(RootTasks().size(), 2u);
 }
 
-// The net runs of tasks answer -1 until they are built; these go as far as they can without them.
 TEST_F(TaskHelper, CopyFilesTheCopyUnderTheRootAndLeavesTheHelperOnItsTask) {
   YrTaskHelper free_task;
   EXPECT_EQ(free_task.Copy().index, kInvalidIndex);
@@ -286,6 +285,17 @@ TEST_F(TaskHelper, CopyFilesTheCopyUnderTheRootAndLeavesTheHelperOnItsTask) {
   EXPECT_EQ(task.Handle().index, stored);
   EXPECT_EQ(RootTasks(), std::vector<int>({stored, copy}));
   EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+TEST_F(TaskHelper, CopyDeletesACopyThatTheRootsGroupRefuses) {
+  const int stored = SavedTask();
+  YrTaskHelper task(YrIdxToHandle(stored));
+  const std::size_t objects = YrObjectStore::GetInstance().Size();
+  simhost::FailCall(Call::kGroupInsert);
+  EXPECT_EQ(task.Copy().index, kInvalidIndex);
+  EXPECT_THAT(Alerts(), ElementsAre("error cae db"));
+  EXPECT_EQ(RootTasks(), std::vector<int>({stored}));
+  EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects) << "the copy is deleted again";
 }
 
 TEST_F(TaskHelper, DeleteReportsWhatItCannotDeleteAndKeepsTheTask) {
