@@ -364,7 +364,8 @@ std::vector<LegacyRepairCases::Case> LegacyRepairCases::Rows() {
   };
 }
 
-// Each end set to -1 is a change of its own, told to the host; an end that matches is not touched.
+// Each end set to -1 is a change of its own, told to the host; an end that matches is not touched,
+// and with the ends set back the part is the one that was loaded.
 TEST_F(LegacyRepairCases, SetsEveryEndThatIsNotNamedBackToNoneInALegacyPart) {
   for (const Case& row : Rows()) {
     SCOPED_TRACE(row.what);
@@ -374,11 +375,13 @@ TEST_F(LegacyRepairCases, SetsEveryEndThatIsNotNamedBackToNoneInALegacyPart) {
     LoadAndRun(kLegacy);
     EXPECT_EQ(Values(expects), wanted);
     int changed = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != wanted[i];
-    EXPECT_EQ(TouchesOfRun(), changed);
-    if (changed == 0) {
-      EXPECT_TRUE(PartAsBefore());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (before[i] == wanted[i]) continue;
+      ++changed;
+      Set(expects[i].end, std::stoi(before[i]));
     }
+    EXPECT_EQ(TouchesOfRun(), changed);
+    EXPECT_TRUE(PartAsBefore()) << "a change beyond the ends set to -1";
   }
 }
 
