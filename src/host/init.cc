@@ -44,9 +44,6 @@ bool InstallRootKind() {
 }
 
 bool RegisterQuote(std::uint32_t type) {
-  constexpr unsigned int kTargetField = 0;
-  constexpr unsigned int kTaskQuoteHandleField = 1;
-
   YrRegisterHelper quote;
   quote.SetModule(kBaseModule);
   quote.SetType(type);
@@ -54,8 +51,8 @@ bool RegisterQuote(std::uint32_t type) {
   quote.SetCopyable(false);
   quote.SetReferable(type == kLocalQuoteType);
   quote.SetGlobalReferable(type != kLocalQuoteType);
-  quote.AddField(kTargetField, kInvalidIndex);
-  if (type == kCrossQuoteType) quote.AddField(kTaskQuoteHandleField, YR_TYPE_HANDLE);
+  quote.AddField(kQuoteTargetField, kInvalidIndex);
+  if (type == kCrossQuoteType) quote.AddField(kQuoteTaskQuoteField, YR_TYPE_HANDLE);
   return quote.Register();
 }
 

@@ -13,8 +13,6 @@ namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 constexpr int kCopied = -1;  // A state of the host's context: the object goes into the copy.
-constexpr std::uint32_t kCrossQuoteField = 8;
-constexpr std::uint32_t kLocalQuoteField = 9;
 
 void CollectQuotes(const YrObjEntity& entity, YrOmNetContext& context) {
   CollectQuoteRefs(entity, context.cross_quotes, context.local_quotes);

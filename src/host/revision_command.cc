@@ -1,6 +1,6 @@
-// The host command "YrDbRevision", which looks over a part once it is loaded and changes nothing.
-// The host knows it from the load of the library to its unload, whatever YrDbBaseInit and
-// YrDbBaseExit do.
+// The host command "YrDbRevision", which looks over a part once it is loaded, and mends the quote
+// links of a part that an old version wrote. The host knows it from the load of the library to its
+// unload, whatever YrDbBaseInit and YrDbBaseExit do.
 
 #include "host/revision_command.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/index_bridge.h"
+#include "host/legacy_repair.h"
 #include "host/orra/application.h"
 #include "host/orra/object_manager.h"
 #include "util/catch_all.h"
@@ -59,11 +60,21 @@ bool ReadFirstLine(const char* path, std::string& line) {
   return file.is_open() && static_cast<bool>(std::getline(file, line));
 }
 
-// The repair passes for a legacy part need the root from an opener that hands on none, so the
-// step only asks the question.
+// The part's root with a use count, which the caller gives back; null when there is none.
+YrObjRoot* OpenLegacyRoot() {
+  const int index = YrDbRootPart::GetRootCAEIdx();
+  YrObjRoot* root = nullptr;
+  if (index < 1 || !OpenRootObj(index, root)) return nullptr;
+  return root;
+}
+
+// A part that is not legacy is left exactly as it is.
 void RepairLegacyPart() {
   const YrAutoRevertBin bin(kRevisionBin);
-  static_cast<void>(IsLegacyPart());
+  if (!IsLegacyPart()) return;
+  YrObjRoot* root = nullptr;
+  const YrScopeGuard open([&] { root = OpenLegacyRoot(); }, [&] { ReleaseObj(root); });
+  if (root) RepairLegacyLinks(*root->GetData());
 }
 
 void RunDbRevision() {

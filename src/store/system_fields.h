@@ -1,5 +1,5 @@
-// The ids of the internal fields to which the library gives a meaning, and the bits of an entity's
-// flag word. Both are stored in part files.
+// The ids of the internal fields to which the library gives a meaning, those of the quotes' own
+// fields, and the bits of an entity's flag word. All are stored in part files.
 
 #pragma once
 
@@ -16,7 +16,13 @@ constexpr std::uint32_t kFlagsField = 3;            // Entity; unsigned int.
 constexpr std::uint32_t kTimestampField = 4;        // Entity; unsigned int.
 constexpr std::uint32_t kActiveTaskField = 5;       // Root; int, a position in its task list.
 constexpr std::uint32_t kTaskQuoteField = 7;        // Task; int, the index of its quote.
+constexpr std::uint32_t kCrossQuoteField = 8;       // Entity; int, the index of its cross quote.
+constexpr std::uint32_t kLocalQuoteField = 9;       // Entity; int, the index of its local quote.
 constexpr std::uint32_t kVersionCreatedField = 10;  // Root; byte data.
+
+// External fields of the quotes (module 0, types 4 to 6).
+constexpr std::uint32_t kQuoteTargetField = 0;     // int, the index of the task or entity.
+constexpr std::uint32_t kQuoteTaskQuoteField = 1;  // Cross quote; handle of its task's quote.
 
 constexpr std::uint32_t kCopyable = 0x01;
 constexpr std::uint32_t kReferable = 0x02;
