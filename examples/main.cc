@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "mesh_module.h"
 #include "simhost/control.h"
-#include "yrdb/handle.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ class Steps {
     std::string problem = step(shown);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     // The library shows what went wrong in the host's message area.
-    for (const std::string& alert : simhost::TakeAlerts()) {
-      if (problem.empty()) problem = "the host showed \"" + alert + "\"";
+    const std::vector<std::string> alerts = simhost::TakeAlerts();
+    if (!alerts.empty()) {
+      problem += (problem.empty() ? "" : "; ") + ("the host showed \"" + alerts.front() + "\"");
     }
     failed_ = !problem.empty();
     std::printf("%s  %-9s %9.1f ms  %s%s\n", tty_ ? "\r" : "", name, took.count(),
