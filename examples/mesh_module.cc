@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "yrdb/entity_baseline.h"
@@ -217,8 +218,9 @@ std::string CheckElement(YrHandle handle, unsigned int id, unsigned int n,
   // Owned by the one field that holds it.
   if (problem.empty()) problem = Expect("the refer count of " + what, element.Refer(), -1);
   std::vector<YrHandle> corners;
-  if (problem.empty())
+  if (problem.empty()) {
     problem = ReadGroup(element, kElementNodes, what + "'s nodes", kCorners, corners);
+  }
   for (unsigned int corner = 0; corner < kCorners && problem.empty(); ++corner) {
     const auto found = ids.find(corners[corner].index);
     if (found == ids.end()) return what + "'s corner " + Text(corner) + " is no node";
@@ -232,8 +234,9 @@ std::string CheckMaterial(YrHandle handle, int meshes) {
   double density = 0;
   if (material.Read(kMaterialDensity, density) != 0) return "the material has no density";
   std::string problem = Expect("the material's density", density, kSteelDensity);
-  if (problem.empty())
+  if (problem.empty()) {
     problem = Expect("the material's name", Name(material), std::string(kMaterialName));
+  }
   if (problem.empty()) problem = Expect("the material's refer count", material.Refer(), meshes);
   return problem;
 }
@@ -250,7 +253,12 @@ std::string CheckElements(const YrHelper& mesh, const YrTaskHelper& task, unsign
   if (std::string problem = List(task, kElementType, "elements", n, listed); !problem.empty()) {
     return problem;
   }
+  std::unordered_set<int> in_task;
+  for (const YrHandle element : listed) in_task.insert(element.index);
   for (unsigned int position = 0; position < n; ++position) {
+    if (!in_task.count(elements[position].index)) {
+      return "element " + Text(position + 1) + " is not in the task";
+    }
     if (std::string problem = CheckElement(elements[position], position + 1, n, ids);
         !problem.empty()) {
       return problem;

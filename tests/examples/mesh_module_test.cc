@@ -94,6 +94,17 @@ TEST_F(MeshModule, NamesTheFirstValueThatDiffersFromWhatWasBuilt) {
          YrHelper(mesh::FindMesh()).EraseFromGroup(mesh::kMeshElements, &element, 1);
        },
        "the size of the mesh's elements is 4, not 5"},
+      {"an element of another task in its place",
+       [] {
+         YrHandle original = Element(5);
+         ASSERT_EQ(mesh::MakeActiveTask("another"), "");
+         YrHandle stranger = YrHelper(mesh::kModule, mesh::kElementType, mesh::kVersion).Save();
+         ASSERT_EQ(YrRootHelper().WriteActiveTask(0u), 0);
+         YrHelper holder(mesh::FindMesh());
+         ASSERT_EQ(holder.EraseFromGroup(mesh::kMeshElements, &original, 1), 0);
+         ASSERT_EQ(holder.AddToGroup(mesh::kMeshElements, &stranger, 1), 0);
+       },
+       "element 5 is not in the task"},
       {"the material's density",
        [] {
          YrHandle material{};
