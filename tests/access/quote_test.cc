@@ -289,29 +289,54 @@ TEST_F(Quotes, CleanLeavesABackReferenceThatNamesAnotherQuote) {
 }
 
 TEST_F(Quotes, SaveTakesNoBackReferenceThatNamesNoQuoteOfTheTarget) {
-  for (const Kind& kind : kKinds) {
+  YrRegisterHelper look_alike;  // A quote's type number and field 0, in another module.
+  look_alike.SetModule(1);
+  look_alike.SetType(kCrossQuoteType);
+  look_alike.AddField(0, -1);
+  ASSERT_TRUE(look_alike.Register());
+  // An entity whose field 0 names the target, as a quote of it would.
+  const auto naming = [](EntityType type, int target) {
+    YrObjEntity* entity = StoredEntity(type);
+    EXPECT_EQ(entity->GetData()->SelectStore(true).Write<int>(0, target), 0);
+    return entity->GetIdx();
+  };
+  for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+    const Kind& kind = kKinds[k];
     SCOPED_TRACE(kind.name);
+    const Kind& other_kind = kKinds[(k + 1) % std::size(kKinds)];
     int elsewhere = kInvalidIndex;
     const int quote_of_another = SavedQuote(kind, elsewhere);
-    const int gone = StoredEntity(kListed)->GetIdx();
-    simhost::DeleteObject(gone);
     const struct Case {
       const char* what;
-      int back;
+      std::function<int(int target)> back;
     } cases[] = {
-        {"an index that names nothing", gone},
-        {"a host object", simhost::AddHostObject()},
-        {"an entity that is no quote", StoredEntity(kListed)->GetIdx()},
-        {"a quote of another target", quote_of_another},
+        {"an index that names nothing",
+         [](int) {
+           const int gone = StoredEntity(kListed)->GetIdx();
+           simhost::DeleteObject(gone);
+           return gone;
+         }},
+        {"a host object", [](int) { return simhost::AddHostObject(); }},
+        {"an entity that is no quote", [](int) { return StoredEntity(kListed)->GetIdx(); }},
+        {"a quote of another target", [&](int) { return quote_of_another; }},
+        {"a quote of another kind",
+         [&](int target) {
+           return naming({kBaseModule, other_kind.type}, target);
+         }},
+        {"another module's type",
+         [&](int target) {
+           return naming({1, kCrossQuoteType}, target);
+         }},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const int target = NewTarget(kind);
-      SetBack(kind, target, c.back);
+      const int back = c.back(target);
+      SetBack(kind, target, back);
       const std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
       const YrHandle saved = quote->Save();
       ASSERT_TRUE(IsValidIndex(saved.index));
-      EXPECT_NE(saved.index, c.back);
+      EXPECT_NE(saved.index, back);
       EXPECT_EQ(BackOf(kind, target), Index(saved.index));
       EXPECT_TRUE(quote->IsValid());
     }
