@@ -60,9 +60,12 @@ int WriteBackReference(YrQuoteKind kind, int target, int quote) {
   return YrHelper::YrHelperPimpl(YrIdxToHandle(target)).Write(kLocalQuoteField, kInternal, quote);
 }
 
+// While the user holds Escape a refused write answers 0, as a success does: the field tells.
 YrHandle NameBack(YrQuoteKind kind, YrHandle target, YrHandle saved) {
   if (!YrIsHandleValid(saved)) return YrInValidHandle();
-  return WriteBackReference(kind, target.index, saved.index) == 0 ? saved : YrInValidHandle();
+  const bool named = WriteBackReference(kind, target.index, saved.index) == 0 &&
+                     ReadBackReference(kind, target.index) == saved.index;
+  return named ? saved : YrInValidHandle();
 }
 
 bool NamesBack(YrQuoteKind kind, YrHandle target, YrHandle quote) {
