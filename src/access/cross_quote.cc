@@ -39,10 +39,13 @@ namespace {
 
 using Pimpl = YrHelper::YrHelperPimpl;
 
+constexpr bool kExternal = true;
+
 // The task, through the task quote that field 1 holds.
 YrHandle ReadTask(const Pimpl& quote) {
   YrHandle task_quote = YrInValidHandle();
-  if (quote.Read(kQuoteTaskQuoteField, true, task_quote) != 0 || !YrIsHandleValid(task_quote)) {
+  if (quote.Read(kQuoteTaskQuoteField, kExternal, task_quote) != 0 ||
+      !YrIsHandleValid(task_quote)) {
     return YrInValidHandle();
   }
   return YrDbTaskQuote(task_quote).Task();
@@ -55,12 +58,14 @@ YrHandle StoreCrossQuote(Pimpl& quote, YrHandle entity, YrHandle task) {
   const YrHandle task_quote = YrDbTaskQuote(task, 0).Save();
   if (!YrIsHandleValid(task_quote)) return YrInValidHandle();
   if (WriteQuoteTarget(quote, entity.index) != 0 ||
-      quote.Write(kQuoteTaskQuoteField, true, task_quote) != 0) {
+      quote.Write(kQuoteTaskQuoteField, kExternal, task_quote) != 0) {
     return YrInValidHandle();
   }
   quote.SetGlobalAutoReferable(false);
   const YrHandle saved = quote.Save();
-  if (!YrIsHandleValid(quote.Handle())) quote.Write(kQuoteTaskQuoteField, true, YrInValidHandle());
+  if (!YrIsHandleValid(quote.Handle())) {
+    quote.Write(kQuoteTaskQuoteField, kExternal, YrInValidHandle());
+  }
   return saved;
 }
 
@@ -115,7 +120,7 @@ void YrDbCrossQuotePr::Clean() {
   WithQuoteBody(body_, false, [this](YrDbCrossQuoteBody& b) {
     if (YrIsHandleValid(b.quote->Handle())) {
       DetachQuote(YrQuoteKind::kCross, *b.quote, Entity());
-      b.quote->Write(kQuoteTaskQuoteField, true, YrInValidHandle());
+      b.quote->Write(kQuoteTaskQuoteField, kExternal, YrInValidHandle());
     }
     b.entity = YrInValidHandle();
     b.task = YrInValidHandle();
