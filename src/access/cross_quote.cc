@@ -41,14 +41,17 @@ using Pimpl = YrHelper::YrHelperPimpl;
 
 constexpr bool kExternal = true;
 
-// The task, through the task quote that field 1 holds.
+// The task, through the task quote that field 1 holds. Throws YrNotReadable when that quote
+// cannot be opened, so that no task is taken for none.
 YrHandle ReadTask(const Pimpl& quote) {
   YrHandle task_quote = YrInValidHandle();
   if (quote.Read(kQuoteTaskQuoteField, kExternal, task_quote) != 0 ||
-      !YrIsHandleValid(task_quote)) {
+      !IsEntityIdx(task_quote.index)) {
     return YrInValidHandle();
   }
-  return YrDbTaskQuote(task_quote).Task();
+  const YrDbTaskQuote opened(task_quote);
+  RequireOpened(opened.Handle());
+  return opened.Task();
 }
 
 // The task's quote is saved, or found, first: a task that cannot have one stores nothing. Field
