@@ -262,13 +262,16 @@ TEST_F(Quotes, CleanOfANewQuoteDropsItsTargetSoThatSaveStoresNothing) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
     const int target = NewTarget(kind);
-    const std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
+    const std::size_t objects = Objects();
+    std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
     const int blocks = BlockCreations();
     quote->Clean();
     EXPECT_EQ(quote->Target().index, kInvalidIndex);
     EXPECT_EQ(quote->Save().index, kInvalidIndex);
     EXPECT_EQ(BlockCreations(), blocks);
     EXPECT_EQ(BackOf(kind, target), kind.type == kCrossQuoteType ? "-" : "-1");
+    quote.reset();
+    EXPECT_EQ(Objects(), objects) << "the unsaved quote object is destroyed with the quote";
   }
   EXPECT_THAT(Alerts(), IsEmpty());
 }
