@@ -91,8 +91,7 @@ int GiveBackReference(YrHelperRecord& r, const YrHolder& holder, std::uint32_t c
 int DeleteFromPart(YrHelperRecord& r, const YrHolder& holder) {
   const int index = r.handle.index;
   if (NetDeleteEntity(index) != 0) return r.Report();
-  r.data = nullptr;
-  r.object = nullptr;
+  r.Hold(nullptr);
   // An owner that is gone was deleted with the entity, and its field with it.
   if (!holder.IsKnown() || !IsEntityIdx(holder.owner)) return 0;
   return DropFromHolder(holder, index) == YrDrop::kDone ? 0 : r.Report();

@@ -13,8 +13,7 @@ void YrHelperRecord::MakeNew(std::uint32_t new_module, std::uint32_t new_type) {
   module = new_module;
   type = new_type;
   YrFactoryEntity* factory = YrFactoryRegistry::GetInstance().FindEntity(module, type);
-  object = factory ? static_cast<YrObjEntity*>(factory->CreateWithDefaults()) : nullptr;
-  data = object ? object->GetData() : nullptr;
+  Hold(factory ? static_cast<YrObjEntity*>(factory->CreateWithDefaults()) : nullptr);
 }
 
 void YrHelperRecord::Open(YrHandle stored) {
@@ -24,8 +23,7 @@ void YrHelperRecord::Open(YrHandle stored) {
     YrDbErrorReport(handle.index, kUnknownId, kUnknownId);
     return;
   }
-  object = opened;
-  data = opened->GetData();
+  Hold(opened);
   if (!data->GetChangeState().IsStarted()) data->GetChangeState().Begin();
   module = data->Header().Module();
   type = data->Header().Type();
@@ -35,9 +33,19 @@ void YrHelperRecord::Reopen() {
   if (!IsValidIndex(handle.index)) return;  // A free object has nothing to be seen afresh.
   const YrHandle reopened = IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
   CloseRecordObject(handle.index, object, data);
-  object = nullptr;
-  data = nullptr;
+  Hold(nullptr);
   Open(reopened);
+}
+
+void YrHelperRecord::Hold(YrObjEntity* held) {
+  object = held;
+  data = held ? held->GetData() : nullptr;
+  WatchObject(held);
+}
+
+// A save replaces the free object by the block's, and only then destroys the free one.
+void YrHelperRecord::ObjectGone(YrObj* gone) {
+  if (gone == object) Hold(nullptr);
 }
 
 YrHandle YrHelperRecord::VisibleHandle() const {

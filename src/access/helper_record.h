@@ -8,13 +8,16 @@
 
 #include "access/buffers.h"
 #include "host/obj.h"
+#include "host/obj_watch.h"
 #include "store/type_key.h"
 #include "util/catch_all.h"
 #include "yrdb/types.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
-struct YrHelperRecord {
+// The record watches its object: when the host destroys it, as a net delete through another access
+// object does, the record is no longer open and every member reports instead of touching it.
+struct YrHelperRecord final : YrObjWatch {
   YrHelperRecord() = default;
   YrHelperRecord(const YrHelperRecord&) = delete;
   YrHelperRecord& operator=(const YrHelperRecord&) = delete;
@@ -33,6 +36,9 @@ struct YrHelperRecord {
 
   bool IsOpen() const { return object && data; }
 
+  // Holds `held` (null: nothing) and its data block, and watches it.
+  void Hold(YrObjEntity* held);
+
   // What the perceivers and Handle are given: the handle while open, else the invalid handle.
   YrHandle VisibleHandle() const;
 
@@ -46,6 +52,9 @@ struct YrHelperRecord {
   std::uint32_t type = kUnknownId;
   YrBuffers buffers;
   bool filed = true;  // False from a successful save until the entity is in its list.
+
+ private:
+  void ObjectGone(YrObj* gone) override;
 };
 
 // The boundary of every member of the access object: body(record), or `failure` when there is no

@@ -18,8 +18,10 @@ namespace {
 
 // Tracking on, a change set begun, and a use count for the record as an open by handle takes one.
 bool StoreEntity(YrHelperRecord& r, std::uint32_t flags) {
-  if (!SaveEntityObj(r.object, r.handle.index)) return false;
-  r.data = r.object->GetData();
+  YrObjEntity* object = r.object;
+  const bool saved = SaveEntityObj(object, r.handle.index);
+  r.Hold(object);
+  if (!saved) return false;
   YrChangeState& state = r.data->GetChangeState();
   state.Enable();
   state.Begin();

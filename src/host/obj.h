@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/obj_watch.h"
 #include "host/orra/blocks.h"
 #include "store/obj_data.h"
 
@@ -17,6 +18,11 @@ bool IsDefaultAcceptedMsg(std::uint32_t msg_id);
 // Results are 0 or -1, and no exception leaves the host's entries.
 class YrObj : public YrDbBaseObj {
  public:
+  YrObj() = default;
+  YrObj(const YrObj&) = delete;
+  YrObj& operator=(const YrObj&) = delete;
+  ~YrObj() override;  // Tells every watch.
+
   YrObjData* GetData() const { return data_.get(); }  // Null until a block is made or received.
   std::uint32_t GetModule() const { return module_; }
   std::uint32_t GetType() const { return type_; }
@@ -79,11 +85,14 @@ class YrObj : public YrDbBaseObj {
   std::unique_ptr<YrObjData> data_;
 
  private:
+  friend class YrObjWatch;
+
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
 
   std::uint32_t module_ = kUnknownId;
   std::uint32_t type_ = kUnknownId;
   std::uint16_t version_ = kUnknownVersion;
+  YrObjWatch* watches_ = nullptr;
 };
 
 // An object whose block is of the class Data.

@@ -181,8 +181,33 @@ TEST_F(HelperPimpl, LeavesAnEntityThatWasDeletedMeanwhileAlone) {
     auto access = Open(entity);
     simhost::DeleteObject(index);
   }
-  EXPECT_THAT(watcher_.log, ElementsAre("release 1/10 #" + std::to_string(index)));
+  // As after its own Delete, the access object names no entity any more.
+  EXPECT_THAT(watcher_.log, ElementsAre("release 1/10 #-1"));
   EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// The access object must not reach into the destroyed object: under the sanitizers a stale
+// pointer fails here.
+TEST_F(HelperPimpl, ReportsEveryCallOnAnEntityThatWasDeletedMeanwhile) {
+  const int index = StoredEntity()->GetIdx();
+  auto access = Open(index);
+  simhost::DeleteObject(index);
+  int weight = 0;
+  unsigned int size = 0;
+  EXPECT_EQ(access->Read(kWeight, true, weight), -1);
+  EXPECT_EQ(access->Write(kWeight, true, 8), -1);
+  EXPECT_EQ(access->ReadGroupSize(kWeight, true, size), -1);
+  EXPECT_EQ(access->Save().index, kInvalidIndex);
+  EXPECT_EQ(access->Copy().index, kInvalidIndex);
+  EXPECT_EQ(access->Delete(), -1);
+  EXPECT_EQ(access->Handle().index, kInvalidIndex);
+  const std::string gone = "Db error: index = " + std::to_string(index) +
+                           ", module = 1(V_MODULE_STRUCTURAL_BASE), type = 10";
+  // Delete opens the record afresh, on the invalid handle now, and reports that too.
+  EXPECT_THAT(Alerts(), ElementsAre(gone, gone, gone,
+                                    "Db error: index = -1, module = 4294967295, type = 4294967295",
+                                    "Db error: index = -1, module = 1(V_MODULE_STRUCTURAL_BASE), "
+                                    "type = 10"));
 }
 
 }  // namespace
