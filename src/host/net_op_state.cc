@@ -98,6 +98,27 @@ void YrNetOpState::ListRefDeltas(std::vector<int>& indices, std::vector<int>& de
 
 void YrNetOpState::ResetIndexMap() { GetIndexMap() = IndexMap(); }
 
+// A copy's object may reuse the address of one that the host dropped: the last note wins.
+void YrNetOpState::NoteCopy(int source, const YrDbBaseObj* copy) {
+  GetIndexMap().copy_sources[copy] = source;
+}
+
+bool YrNetOpState::MapCopy(const YrDbBaseObj* copy) {
+  const auto& sources = GetIndexMap().copy_sources;
+  const auto found = sources.find(copy);
+  if (found == sources.end() || IsMappedNew(copy->GetIdx())) return false;
+  return MapIndex(found->second, copy->GetIdx());
+}
+
+void YrNetOpState::ListCopies(std::vector<std::pair<int, int>>& copies) {
+  for (const auto& entry : GetIndexMap().temp_to_pair) {
+    const auto [old_index, new_index] = entry.second;
+    if (new_index != kUnknownNew) {
+      copies.emplace_back(static_cast<int>(old_index), static_cast<int>(new_index));
+    }
+  }
+}
+
 YrNetOpState::Propagation& YrNetOpState::VisitGuard() { return YrProcessWide<Propagation>::Get(); }
 
 void YrNetOpState::MarkVisited(int index, const YrObjMsg& msg) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/orra/blocks.h"
 #include "host/orra/messages.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -45,6 +46,12 @@ class YrNetOpState {
     std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> temp_to_pair;
     std::uint32_t next_temp = 0;
     std::unordered_map<int, int> ref_deltas;  // Each 1 or more.
+    // The object that each copy is filled into, with its source's index: the host tells a copy
+    // its index only when it maps the copy's indices, and a copy that no other copy references
+    // would otherwise never be recorded.
+    std::unordered_map<const YrDbBaseObj*, int> copy_sources;
+    // The local quotes that go along with their entity although no copied object references them.
+    std::unordered_set<int> unreferenced_quotes;
   };
   static IndexMap& GetIndexMap();
   static bool HasIdx(const IndexMap& map, int index) {
@@ -59,6 +66,13 @@ class YrNetOpState {
   static bool RecordRefDelta(int index, int delta);
   static void ListRefDeltas(std::vector<int>& indices, std::vector<int>& deltas);
   static void ResetIndexMap();
+
+  // The copy of `source` goes into `copy`. MapCopy records old -> new when the host maps the
+  // copy's indices; false when it records nothing (not a copy of the running net copy, or known).
+  static void NoteCopy(int source, const YrDbBaseObj* copy);
+  static bool MapCopy(const YrDbBaseObj* copy);
+  // Old and new index of every object of the copy whose new index is known.
+  static void ListCopies(std::vector<std::pair<int, int>>& copies);
 
   // What one run holds: a nested run sets it aside and gives it back when it ends.
   struct RunState {

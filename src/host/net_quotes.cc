@@ -1,0 +1,145 @@
+#include "host/net_quotes.h"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/index_bridge.h"
+#include "host/net_op_state.h"
+#include "store/system_fields.h"
+#include "store/type_key.h"
+#include "yrdb/handle.h"
+#include "yrdb/quote_pr.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+constexpr int kCopied = -1;                // A state of the host's context.
+constexpr std::uint32_t kTargetField = 0;  // External, in every quote: the target's index.
+
+using Copies = std::unordered_map<int, int>;  // Old index -> new index.
+
+YrObjEntity* EntityAt(int index) {
+  YrObjEntity* entity = nullptr;
+  return GetEntityObj(index, &entity) && entity->GetData() ? entity : nullptr;
+}
+
+YrObjTask* TaskAt(int index) {
+  YrObjHandle handle{index};
+  YrObjTask* task = nullptr;
+  return GetTaskObjByHandle(&handle, &task) && task->GetData() ? task : nullptr;
+}
+
+bool IsQuoteType(const YrObjData& data, std::uint32_t type) {
+  return data.Header().Module() == kBaseModule && data.Header().Type() == type;
+}
+
+bool IsQuote(const YrObjData& data) {
+  for (std::uint32_t type : {kTaskQuoteType, kCrossQuoteType, kLocalQuoteType}) {
+    if (IsQuoteType(data, type)) return true;
+  }
+  return false;
+}
+
+bool IsQuoteAt(int index, std::uint32_t type) {
+  const YrObjEntity* entity = EntityAt(index);
+  return entity && IsQuoteType(*entity->GetData(), type);
+}
+
+int ReadInt(const YrObjData& data, bool external, std::uint32_t field) {
+  int value = kInvalidIndex;
+  data.SelectStore(external).AutoRead<int>(field, value, kInvalidIndex);
+  return value;
+}
+
+// The copies are the run's own blocks, filled without telling the host: so are their links.
+void WriteInt(YrObjData& data, bool external, std::uint32_t field, int value) {
+  if (ReadInt(data, external, field) == value) return;
+  data.GetChangeState().Begin();
+  data.SelectStore(external).Write<int>(field, value);
+  data.GetChangeState().ResetCopies();
+}
+
+void WriteCount(YrEntityData& data, std::uint32_t count) {
+  data.GetChangeState().Begin();
+  data.WriteRefCount(count);
+  data.GetChangeState().ResetCopies();
+}
+
+Copies CopiesOfRun() {
+  std::vector<std::pair<int, int>> pairs;
+  YrNetOpState::ListCopies(pairs);
+  return Copies(pairs.begin(), pairs.end());
+}
+
+// A new local quote holds as many references as the copies make to it: none when they make none.
+void CountNewQuotes(const Copies& copies) {
+  std::vector<int> quotes, deltas;
+  YrNetOpState::ListRefDeltas(quotes, deltas);
+  std::vector<std::pair<int, std::uint32_t>> counts;
+  for (std::size_t i = 0; i < quotes.size(); ++i) counts.emplace_back(quotes[i], deltas[i]);
+  for (int quote : YrNetOpState::GetIndexMap().unreferenced_quotes) counts.emplace_back(quote, 0);
+  for (const auto& [quote, count] : counts) {
+    const auto copy = copies.find(quote);
+    YrObjEntity* entity = copy == copies.end() ? nullptr : EntityAt(copy->second);
+    if (entity) WriteCount(*entity->GetData(), count);
+  }
+}
+
+// The copy of `original` keeps the copy of its local quote when that went along and was the
+// original's; the cross quote stays with the original, which alone it names.
+void LinkCopiedEntity(int original, int copy, const Copies& copies,
+                      std::unordered_set<int>& linked) {
+  YrEntityData& data = *EntityAt(copy)->GetData();
+  WriteInt(data, false, kCrossQuoteField, kInvalidIndex);
+  const int quote = ReadInt(data, false, kLocalQuoteField);
+  if (quote == kInvalidIndex) return;
+  const auto quote_copy = copies.find(quote);
+  YrObjEntity* new_quote = quote_copy == copies.end() ? nullptr : EntityAt(quote_copy->second);
+  const bool along = new_quote && IsQuoteType(*new_quote->GetData(), kLocalQuoteType) &&
+                     ReadInt(*new_quote->GetData(), true, kTargetField) == original;
+  WriteInt(data, false, kLocalQuoteField, along ? quote_copy->second : kInvalidIndex);
+  if (!along) return;
+  WriteInt(*new_quote->GetData(), true, kTargetField, copy);
+  linked.insert(quote_copy->second);
+}
+
+}  // namespace
+
+int TakeLocalQuotesAlong(YrObjMsg* msg, YrOmNetContext& context) {
+  const std::vector<int> quotes(context.local_quotes.begin(), context.local_quotes.end());
+  for (int index : quotes) {
+    if (!IsQuoteAt(index, kLocalQuoteType)) continue;
+    const auto target = context.states.find(YrDbLocalQuotePr(YrIdxToHandle(index)).Entity().index);
+    if (target == context.states.end() || target->second != kCopied) continue;
+    int& state = context.states[index];
+    if (state == 0) YrNetOpState::GetIndexMap().unreferenced_quotes.insert(index);
+    YrNetOpState::RecordRefDelta(index, state);  // Only a shared quote's count of references.
+    state = kCopied;
+    YrObjHandle handle{index};
+    OmUpdHandle(&handle);
+    if (YrNetOpState::AddToList(&handle, msg) != 0) return -1;
+  }
+  return 0;
+}
+
+void RepairCopiedQuotes() {
+  const Copies copies = CopiesOfRun();
+  CountNewQuotes(copies);
+  std::unordered_set<int> linked;
+  for (const auto& [original, copy] : copies) {
+    if (EntityAt(copy)) {
+      LinkCopiedEntity(original, copy, copies, linked);
+    } else if (YrObjTask* task = TaskAt(copy)) {
+      WriteInt(*task->GetData(), false, kTaskQuoteField, kInvalidIndex);
+    }
+  }
+  for (const auto& [original, copy] : copies) {
+    YrObjEntity* quote = EntityAt(copy);
+    if (quote && IsQuote(*quote->GetData()) && !linked.count(copy)) {
+      WriteInt(*quote->GetData(), true, kTargetField, kInvalidIndex);
+    }
+  }
+}
+
+}  // namespace TALVOR::KIVAN::DB::detail
