@@ -10,6 +10,7 @@
 #include "store/type_key.h"
 #include "yrdb/handle.h"
 #include "yrdb/quote_pr.h"
+#include "yrdb/quotes.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -104,6 +105,17 @@ void LinkCopiedEntity(int original, int copy, const Copies& copies,
   linked.insert(quote_copy->second);
 }
 
+template <typename Quote>
+void CleanListedTargets(const std::unordered_set<int>& quotes, std::uint32_t type) {
+  // A clean lets go of handles, which may start a delete of its own.
+  const std::vector<int> indices(quotes.begin(), quotes.end());
+  for (int index : indices) {
+    if (!IsQuoteAt(index, type)) continue;
+    Quote quote(YrIdxToHandle(index));
+    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), quote.Entity().index)) quote.Clean();
+  }
+}
+
 }  // namespace
 
 int TakeLocalQuotesAlong(YrObjMsg* msg, YrOmNetContext& context) {
@@ -140,6 +152,20 @@ void RepairCopiedQuotes() {
       WriteInt(*quote->GetData(), true, kTargetField, kInvalidIndex);
     }
   }
+}
+
+void CleanCrossQuotes(const std::unordered_set<int>& quotes) {
+  CleanListedTargets<YrDbCrossQuotePr>(quotes, kCrossQuoteType);
+}
+
+void CleanLocalQuotes(const std::unordered_set<int>& quotes) {
+  CleanListedTargets<YrDbLocalQuotePr>(quotes, kLocalQuoteType);
+}
+
+void CleanTaskQuote(int task, int quote) {
+  if (!IsValidIndex(quote) || !IsQuoteAt(quote, kTaskQuoteType)) return;
+  YrDbTaskQuote task_quote(YrIdxToHandle(quote));
+  if (task_quote.Task().index == task) task_quote.Clean();
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -1,6 +1,7 @@
-// What a net copy does with quotes. A quote and its target name each other by plain int fields,
-// which the host's index map leaves alone: after a copy they still name the originals. So the
-// copy's links are mended to name copies only.
+// What the net runs do with quotes. A quote and its target name each other by plain int fields,
+// which the host's index map leaves alone: after a copy they still name the originals, and a delete
+// reaches a quote only through such a field. So a copy's links are mended to name copies only,
+// and a delete detaches only quotes whose target it deletes.
 
 #pragma once
 
@@ -25,5 +26,14 @@ int TakeLocalQuotesAlong(YrObjMsg* msg, YrOmNetContext& context);
 // names the copy of its target when that copy names it back, else -1. The new local quotes count
 // the copies' references. Only copies change.
 void RepairCopiedQuotes();
+
+// The running delete's clean-up: each quote of the set whose target is in the delete list is
+// detached. Another one (an object that is no such quote, or a quote of an entity that stays) is
+// left alone: its target's fields may name a quote that was never theirs.
+void CleanCrossQuotes(const std::unordered_set<int>& quotes);
+void CleanLocalQuotes(const std::unordered_set<int>& quotes);
+
+// Detaches the task quote at `quote` when it is the task quote of the task at `task`.
+void CleanTaskQuote(int task, int quote);
 
 }  // namespace TALVOR::KIVAN::DB::detail

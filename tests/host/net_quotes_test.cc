@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/net_copy.h"
+#include "host/net_delete.h"
 #include "support/net_run_test.h"
 #include "yrdb/property_builder.h"
 #include "yrdb/quotes.h"
@@ -211,6 +212,90 @@ TEST_F(NetQuotes, CopyOfATaskLinksTheCopiesToTheCopiesOfTheirQuotesOnly) {
   ExpectLinked(filed, kCrossQuoteField, cross);
   ExpectLinked(filed, kLocalQuoteField, quote_filed);
   ExpectLinked(elsewhere, kLocalQuoteField, quote_elsewhere);
+  ExpectNoRunLeftBehind();
+}
+
+TEST_F(NetQuotes, DeleteDetachesTheQuotesOfWhatItDeletesAndOfNothingElse) {
+  // `along` is referenced only from the deleted node, `survivor` from outside too.
+  const int deleted = Node(), along = Holder(), survivor = Holder();
+  FillLinks(deleted, {along, along, survivor});
+  SetCount(along, 2);
+  SetCount(survivor, 2);
+  const int task_quote = TaskQuoteOf(active_task_);
+  const struct Quotes {
+    int entity, local, cross;
+  } quotes[] = {
+      {deleted, LocalQuoteOf(deleted), CrossQuoteOf(deleted, active_task_)},
+      {along, LocalQuoteOf(along), CrossQuoteOf(along, active_task_)},
+      {survivor, LocalQuoteOf(survivor), CrossQuoteOf(survivor, active_task_)},
+  };
+  ASSERT_EQ(CountOf(task_quote), "4") << "the root's, and one from each cross quote";
+
+  EXPECT_EQ(NetDeleteEntity(deleted), 0);
+  EXPECT_TRUE(IsGone(deleted));
+  EXPECT_TRUE(IsGone(along));
+  for (const Quotes& q : {quotes[0], quotes[1]}) {
+    ExpectDetached(q.local, kLocalQuoteField);
+    ExpectDetached(q.cross, kCrossQuoteField);
+  }
+  ExpectLinked(survivor, kLocalQuoteField, quotes[2].local);
+  ExpectLinked(survivor, kCrossQuoteField, quotes[2].cross);
+  EXPECT_EQ(CountOf(task_quote), "2") << "each detached cross quote let go of it";
+  ExpectNoRunLeftBehind();
+}
+
+TEST_F(NetQuotes, TaskDeleteDetachesItsTaskQuoteFirstAndTheCrossQuotesOfItsEntities) {
+  for (bool host_deletes : {true, false}) {
+    SCOPED_TRACE(host_deletes ? "deleted" : "the host's delete fails");
+    const int task = SavedTask(), entity = Holder();
+    File(task, entity);
+    const int cross = CrossQuoteOf(entity, task), task_quote = BackRef(task, kTaskQuoteField);
+    ASSERT_TRUE(IsValidIndex(task_quote));
+    if (!host_deletes) simhost::FailCall(Call::kNetDelete);
+
+    EXPECT_EQ(NetDeleteTask(task), host_deletes ? 0 : -1);
+    EXPECT_EQ(IsGone(task), host_deletes);
+    ExpectDetached(task_quote, kTaskQuoteField);
+    if (host_deletes) {
+      ExpectDetached(cross, kCrossQuoteField);
+    } else {
+      EXPECT_EQ(BackRef(task, kTaskQuoteField), -1);
+      ExpectLinked(entity, kCrossQuoteField, cross);
+    }
+  }
+  ExpectNoRunLeftBehind();
+}
+
+TEST_F(NetQuotes, DeleteOfACopyLeavesTheOriginalsQuotes) {
+  const int source = Holder(), local = LocalQuoteOf(source);
+  const int cross = CrossQuoteOf(source, active_task_);
+  const int copy = NetCopyEntity(source);
+  ASSERT_GT(copy, 0);
+  const int new_local = BackRef(copy, kLocalQuoteField);
+
+  EXPECT_EQ(NetDeleteEntity(copy), 0);
+  ExpectDetached(new_local, kLocalQuoteField);
+  ExpectLinked(source, kLocalQuoteField, local);
+  ExpectLinked(source, kCrossQuoteField, cross);
+  ExpectNoRunLeftBehind();
+}
+
+// A part written before the copies' links were mended holds copies that name the originals'
+// quotes; deleting one must not detach them.
+TEST_F(NetQuotes, DeleteOfAnObjectThatNamesAnothersQuotesLeavesThem) {
+  const int entity = Holder(), local = LocalQuoteOf(entity);
+  const int cross = CrossQuoteOf(entity, active_task_);
+  const int task_quote = BackRef(active_task_, kTaskQuoteField);
+  const int stale = Holder(), stale_task = SavedTask();
+  SetBackRef(stale, kLocalQuoteField, local);
+  SetBackRef(stale, kCrossQuoteField, cross);
+  SetBackRef(stale_task, kTaskQuoteField, task_quote);
+
+  EXPECT_EQ(NetDeleteEntity(stale), 0);
+  EXPECT_EQ(NetDeleteTask(stale_task), 0);
+  ExpectLinked(entity, kLocalQuoteField, local);
+  ExpectLinked(entity, kCrossQuoteField, cross);
+  ExpectLinked(active_task_, kTaskQuoteField, task_quote);
   ExpectNoRunLeftBehind();
 }
 
