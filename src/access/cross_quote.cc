@@ -39,13 +39,19 @@ namespace {
 
 using Pimpl = YrHelper::YrHelperPimpl;
 
-// The task, through the task quote that field 1 holds.
+constexpr bool kExternal = true;
+
+// The task, through the task quote that field 1 holds. Throws YrNotReadable when that quote
+// cannot be opened, so that no task is taken for none.
 YrHandle ReadTask(const Pimpl& quote) {
   YrHandle task_quote = YrInValidHandle();
-  if (quote.Read(kQuoteTaskQuoteField, true, task_quote) != 0 || !YrIsHandleValid(task_quote)) {
+  if (quote.Read(kQuoteTaskQuoteField, kExternal, task_quote) != 0 ||
+      !IsEntityIdx(task_quote.index)) {
     return YrInValidHandle();
   }
-  return YrDbTaskQuote(task_quote).Task();
+  const YrDbTaskQuote opened(task_quote);
+  RequireOpened(opened.Handle());
+  return opened.Task();
 }
 
 // The task's quote is saved, or found, first: a task that cannot have one stores nothing. Field
@@ -55,12 +61,14 @@ YrHandle StoreCrossQuote(Pimpl& quote, YrHandle entity, YrHandle task) {
   const YrHandle task_quote = YrDbTaskQuote(task, 0).Save();
   if (!YrIsHandleValid(task_quote)) return YrInValidHandle();
   if (WriteQuoteTarget(quote, entity.index) != 0 ||
-      quote.Write(kQuoteTaskQuoteField, true, task_quote) != 0) {
+      quote.Write(kQuoteTaskQuoteField, kExternal, task_quote) != 0) {
     return YrInValidHandle();
   }
   quote.SetGlobalAutoReferable(false);
   const YrHandle saved = quote.Save();
-  if (!YrIsHandleValid(quote.Handle())) quote.Write(kQuoteTaskQuoteField, true, YrInValidHandle());
+  if (!YrIsHandleValid(quote.Handle())) {
+    quote.Write(kQuoteTaskQuoteField, kExternal, YrInValidHandle());
+  }
   return saved;
 }
 
@@ -115,7 +123,7 @@ void YrDbCrossQuotePr::Clean() {
   WithQuoteBody(body_, false, [this](YrDbCrossQuoteBody& b) {
     if (YrIsHandleValid(b.quote->Handle())) {
       DetachQuote(YrQuoteKind::kCross, *b.quote, Entity());
-      b.quote->Write(kQuoteTaskQuoteField, true, YrInValidHandle());
+      b.quote->Write(kQuoteTaskQuoteField, kExternal, YrInValidHandle());
     }
     b.entity = YrInValidHandle();
     b.task = YrInValidHandle();

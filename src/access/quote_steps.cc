@@ -16,6 +16,14 @@ unsigned int EntityBackField(YrQuoteKind kind) {
 
 }  // namespace
 
+void RequireOpened(YrHandle opened) {
+  if (!YrIsHandleValid(opened)) throw YrNotReadable();
+}
+
+void RequireRead(int result) {
+  if (result != 0) throw YrNotReadable();
+}
+
 std::uint32_t QuoteType(YrQuoteKind kind) {
   switch (kind) {
     case YrQuoteKind::kTask:
@@ -32,19 +40,20 @@ bool IsTargetIdx(YrQuoteKind kind, int index) {
   return kind == YrQuoteKind::kTask ? IsTaskIdx(index) : IsEntityIdx(index);
 }
 
-// A field of another kind reads as none, as a missing one does.
+// A task always has field 7 from its kind's properties; a missing one reads as none.
 int ReadBackReference(YrQuoteKind kind, int target) {
   int back = kInvalidIndex;
   if (kind == YrQuoteKind::kTask) {
-    if (YrTaskHelper(YrIdxToHandle(target)).ReadAttach(kTaskQuoteField, kInternal, back) != 0) {
-      return kInvalidIndex;
-    }
+    const YrTaskHelper task(YrIdxToHandle(target));
+    RequireOpened(task.Handle());
+    if (!task.HasAttach(kTaskQuoteField, kInternal)) return kInvalidIndex;
+    RequireRead(task.ReadAttach(kTaskQuoteField, kInternal, back));
     return back;
   }
   const YrHelper::YrHelperPimpl entity(YrIdxToHandle(target));
-  return entity.AutoRead(EntityBackField(kind), kInternal, back, kInvalidIndex) == 0
-             ? back
-             : kInvalidIndex;
+  RequireOpened(entity.Handle());
+  RequireRead(entity.AutoRead(EntityBackField(kind), kInternal, back, kInvalidIndex));
+  return back;
 }
 
 int WriteBackReference(YrQuoteKind kind, int target, int quote) {
@@ -60,9 +69,12 @@ int WriteBackReference(YrQuoteKind kind, int target, int quote) {
   return YrHelper::YrHelperPimpl(YrIdxToHandle(target)).Write(kLocalQuoteField, kInternal, quote);
 }
 
+// While the user holds Escape a refused write answers 0, as a success does: the field tells.
 YrHandle NameBack(YrQuoteKind kind, YrHandle target, YrHandle saved) {
   if (!YrIsHandleValid(saved)) return YrInValidHandle();
-  return WriteBackReference(kind, target.index, saved.index) == 0 ? saved : YrInValidHandle();
+  const bool named = WriteBackReference(kind, target.index, saved.index) == 0 &&
+                     ReadBackReference(kind, target.index) == saved.index;
+  return named ? saved : YrInValidHandle();
 }
 
 bool NamesBack(YrQuoteKind kind, YrHandle target, YrHandle quote) {

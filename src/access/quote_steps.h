@@ -26,13 +26,21 @@ constexpr unsigned int kLocalQuoteField = 9;      // Entity, internal; int, its 
 // 8 (cross) or 9 (local).
 enum class YrQuoteKind { kTask, kCross, kLocal };
 
+// What a quote member throws, and its boundary turns into the member's failure, when an object
+// that an index names cannot be opened or its back-reference cannot be read, as when memory runs
+// out: taken for one without a quote, a target would be given a second one.
+struct YrNotReadable {};
+void RequireOpened(YrHandle opened);  // The handle of the access object opened: valid.
+void RequireRead(int result);         // 0.
+
 // The quote type of module 0.
 std::uint32_t QuoteType(YrQuoteKind kind);
 
 // Whether the index names an object that can be a target of the kind: a task, or an entity.
 bool IsTargetIdx(YrQuoteKind kind, int index);
 
-// The target's back-reference, -1 when it has none. The caller has checked IsTargetIdx.
+// The target's back-reference, -1 when it has none. The caller has checked IsTargetIdx. Throws
+// YrNotReadable.
 int ReadBackReference(YrQuoteKind kind, int target);
 
 // Sets the back-reference: a task's and a cross quote's entity's field is added when it is
@@ -40,6 +48,7 @@ int ReadBackReference(YrQuoteKind kind, int target);
 int WriteBackReference(YrQuoteKind kind, int target, int quote);
 
 // Whether the target is one of the kind and names `quote` back; indices alone are compared.
+// Throws YrNotReadable.
 bool NamesBack(YrQuoteKind kind, YrHandle target, YrHandle quote);
 
 // The quote's target field, -1 when it cannot be read. The body of the local quote holds a
@@ -60,12 +69,14 @@ YrHandle LazyTarget(const Access& quote, bool& cached, YrHandle& target) {
 }
 
 // The stored quote of the kind that `index` names, opened, when its target field names `target`;
-// else null. A back-reference that names no such quote (a deleted one, or a copied target's that
-// still names the original's) is no quote of this target.
+// else null. Throws YrNotReadable when the entity cannot be opened. A back-reference that names no
+// such quote (a deleted one, or a copied target's that still names the original's) is no quote of
+// this target.
 template <typename Access>
 std::unique_ptr<Access> OpenQuoteOf(YrQuoteKind kind, int index, int target) {
   if (!IsEntityIdx(index)) return nullptr;
   auto quote = std::make_unique<Access>(YrIdxToHandle(index));
+  RequireOpened(quote->Handle());
   const bool ours = quote->Module() == kBaseModule && quote->Type() == QuoteType(kind) &&
                     ReadQuoteTarget(*quote) == target;
   return ours ? std::move(quote) : nullptr;
@@ -112,12 +123,15 @@ YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, YrHandle ta
 
 // Clean's steps on a stored quote, for every kind: the target lets go of its back-reference when
 // that names this quote (one that names another quote stays), then the quote's target field
-// becomes -1. The results are not looked at; the writes report as they do.
+// becomes -1, also when the target cannot be read. The results are not looked at; the writes
+// report as they do.
 template <typename Access>
 void DetachQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
-  if (NamesBack(kind, target, quote.Handle())) {
-    WriteBackReference(kind, target.index, kInvalidIndex);
-  }
+  RunsToEnd([&] {
+    if (NamesBack(kind, target, quote.Handle())) {
+      WriteBackReference(kind, target.index, kInvalidIndex);
+    }
+  });
   WriteQuoteTarget(quote, kInvalidIndex);
 }
 

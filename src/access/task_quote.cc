@@ -11,6 +11,8 @@ namespace TALVOR::KIVAN::DB {
 using namespace detail;
 
 struct YrDbTaskQuoteBody {
+  using Pimpl = YrHelper::YrHelperPimpl;
+
   // Opened on a stored quote, whose task is read on first use.
   explicit YrDbTaskQuoteBody(YrHandle stored)
       : cached(false), task(YrInValidHandle()), quote(std::make_unique<Pimpl>(stored)) {}
@@ -19,8 +21,6 @@ struct YrDbTaskQuoteBody {
       : cached(true),
         task(YrIdxToHandle(target.index)),
         quote(std::make_unique<Pimpl>(kBaseModule, kTaskQuoteType, 0)) {}
-
-  using Pimpl = YrHelper::YrHelperPimpl;
 
   bool cached;
   YrHandle task;

@@ -262,13 +262,16 @@ TEST_F(Quotes, CleanOfANewQuoteDropsItsTargetSoThatSaveStoresNothing) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
     const int target = NewTarget(kind);
-    const std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
+    const std::size_t objects = Objects();
+    std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
     const int blocks = BlockCreations();
     quote->Clean();
     EXPECT_EQ(quote->Target().index, kInvalidIndex);
     EXPECT_EQ(quote->Save().index, kInvalidIndex);
     EXPECT_EQ(BlockCreations(), blocks);
     EXPECT_EQ(BackOf(kind, target), kind.type == kCrossQuoteType ? "-" : "-1");
+    quote.reset();
+    EXPECT_EQ(Objects(), objects) << "the unsaved quote object is destroyed with the quote";
   }
   EXPECT_THAT(Alerts(), IsEmpty());
 }
@@ -377,6 +380,35 @@ TEST_F(Quotes, SaveAgainNamesBackAQuoteThatItsLockedEntityRefused) {
     SetBack(c.kind, target, other);
     EXPECT_EQ(quote->Save().index, kInvalidIndex) << "the target has another quote of its own";
     EXPECT_EQ(BackOf(c.kind, target), Index(other));
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// While the user holds Escape a refused write answers 0 without a report, as a success does.
+TEST_F(Quotes, SaveFailsUnderEscapeWhenTheTargetRefusesItsBackReference) {
+  // The task's write is the last touch of a task quote's Save.
+  const std::unique_ptr<AnyQuote> first = NewQuote(kKinds[0], NewTarget(kKinds[0]));
+  const int touches = Touches();
+  ASSERT_TRUE(IsValidIndex(first->Save().index));
+  const int touches_per_save = Touches() - touches;
+  const struct Case {
+    const Kind& kind;
+    std::function<void(int target)> refuse;
+  } cases[] = {
+      {kKinds[0], [&](int) { simhost::FailCall(Call::kTouch, touches_per_save); }},
+      {kKinds[2], [&](int target) { ASSERT_TRUE(EntityData(target)->GetMutex().try_lock()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind.name);
+    const int target = NewTarget(c.kind);
+    const std::unique_ptr<AnyQuote> quote = NewQuote(c.kind, target);
+    c.refuse(target);
+    simhost::SetEscape(true);
+    EXPECT_EQ(quote->Save().index, kInvalidIndex);
+    simhost::SetEscape(false);
+    if (c.kind.type != kTaskQuoteType) EntityData(target)->GetMutex().unlock();
+    EXPECT_TRUE(IsValidIndex(quote->Handle().index)) << "the quote stays stored";
+    EXPECT_EQ(BackOf(c.kind, target), "-1");
   }
   EXPECT_THAT(Alerts(), IsEmpty());
 }

@@ -13,6 +13,8 @@
 #include "yrdb/move_guard.h"
 #include "yrdb/perceiver.h"
 #include "yrdb/property_builder.h"
+#include "yrdb/quote_pr.h"
+#include "yrdb/quotes.h"
 #include "yrdb/register_helper.h"
 #include "yrdb/root_helper.h"
 #include "yrdb/task_helper.h"
@@ -40,10 +42,9 @@ class Module : public ::testing::Test {
 
   // A new part, and the library started with the type (1, type) of the fields that `add` gives
   // it: by default one int field, 1.
-  static void StartWithType(unsigned int type,
-                            void (*add)(YrRegisterHelper&) = [](YrRegisterHelper& helper) {
-                              helper.AddField(1, 2);
-                            }) {
+  static void StartWithType(
+      unsigned int type,
+      void (*add)(YrRegisterHelper&) = [](YrRegisterHelper& helper) { helper.AddField(1, 2); }) {
     simhost::NewPart();
     ASSERT_EQ(YrDbBaseInit(), 0);
     YrRegisterHelper helper;
@@ -212,6 +213,37 @@ TEST_F(Module, SavesATaskAndFilesCopiesAndDeletesItsEntitiesThroughTheExportedAc
     YrHelper::YrHelperPimpl copied(copy);
     EXPECT_EQ(copied.Delete(), 0);
     EXPECT_FALSE(YrIsHandleValid(copied.Handle()));
+  }
+  EXPECT_TRUE(simhost::TakeAlerts().empty());
+  simhost::Reset();
+  EXPECT_EQ(YrDbBaseExit(), 0);
+}
+
+TEST_F(Module, QuotesATaskAndAnEntityAndFindsTheQuotesAgainThroughTheExportedClasses) {
+  ASSERT_NO_FATAL_FAILURE(StartWithType(15));  // No other test here gives (1, 15) field 9.
+  YrPropertyBuilder properties(1, 15);
+  properties.AddField(9, -1);  // So that the entity can name a local quote.
+  ASSERT_EQ(properties.Buid(), 0);
+  {
+    const YrHandle task = YrTaskHelper().Save();
+    ASSERT_EQ(YrRootHelper().WriteActiveTask(task), 0);
+    const YrHandle entity = YrHelper(1, 15, 0).Save();
+
+    const YrHandle task_quote = YrDbTaskQuote(task, 0).Save();
+    const YrHandle cross = YrDbCrossQuote(entity, task).Save();
+    const YrHandle local = YrDbLocalQuote(entity, 0).Save();
+    for (const YrHandle quote : {task_quote, cross, local}) ASSERT_TRUE(YrIsHandleValid(quote));
+    EXPECT_TRUE(YrHandleEqual(YrDbTaskQuote(task_quote).Task(), task));
+    EXPECT_TRUE(YrHandleEqual(YrDbCrossQuote(cross).Task(), task));
+    EXPECT_TRUE(YrHandleEqual(YrDbLocalQuote(local).Entity(), entity));
+    EXPECT_TRUE(YrHandleEqual(YrDbCrossQuote(entity, task).Save(), cross));
+
+    YrDbCrossQuotePr(cross).Clean();
+    YrDbLocalQuotePr(local).Clean();
+    YrDbTaskQuote(task_quote).Clean();
+    EXPECT_FALSE(YrDbCrossQuote(cross).IsValid());
+    EXPECT_FALSE(YrDbLocalQuote(local).IsValid());
+    EXPECT_FALSE(YrDbTaskQuote(task_quote).IsValid());
   }
   EXPECT_TRUE(simhost::TakeAlerts().empty());
   simhost::Reset();

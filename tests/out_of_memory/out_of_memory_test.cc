@@ -21,6 +21,7 @@
 #include "yrdb/messages.h"
 #include "yrdb/move_guard.h"
 #include "yrdb/property_builder.h"
+#include "yrdb/quotes.h"
 #include "yrdb/register_helper.h"
 #include "yrdb/root_helper.h"
 #include "yrdb/task_helper.h"
@@ -316,6 +317,64 @@ TEST_F(OutOfMemory, KeepsInFlightAHandleThatTheGuardsEndFailedToGiveBack) {
     tried = nth;
   }
   EXPECT_GT(tried, 1) << "the release allocates nothing";
+}
+
+// A target that has a quote of each kind, in a part with an active task: an entity of (1, 10),
+// whose type declares the field 9 that a local quote needs, and the task.
+struct QuotedTargets {
+  YrHandle task, entity, task_quote, cross, local;
+};
+
+QuotedTargets StartWithQuotedTargets() {
+  DestroyProcessWideObjects();
+  simhost::Reset();
+  simhost::NewPart();
+  QuotedTargets t{};
+  YrRegisterHelper type;
+  type.SetModule(1);
+  type.SetType(10);
+  type.SetReferable(true);
+  YrPropertyBuilder properties(1, 10);
+  properties.AddField(9, -1);
+  if (YrDbBaseInit() != 0 || !type.Register() || properties.Buid() != 0) return t;
+  t.task = YrTaskHelper().Save();
+  YrRootHelper().WriteActiveTask(t.task);
+  t.entity = YrHelper(1, 10, 0).Save();
+  t.task_quote = YrDbTaskQuote(t.task, 0).Save();
+  t.cross = YrDbCrossQuote(t.entity, t.task).Save();
+  t.local = YrDbLocalQuote(t.entity, 0).Save();
+  return t;
+}
+
+// Short of memory, a Save for a target that has a quote gives that quote or fails; it never
+// takes the target for one without a quote and gives it a second.
+TEST_F(OutOfMemory, SavesNoSecondQuoteForATargetThatHasOne) {
+  bool failed = true;
+  int tried = 0;
+  for (int nth = 1; failed; ++nth) {
+    const QuotedTargets t = StartWithQuotedTargets();
+    for (const YrHandle quote : {t.task_quote, t.cross, t.local}) {
+      ASSERT_TRUE(YrIsHandleValid(quote));
+    }
+    YrHandle saved[3] = {};
+    failed = FailingAllocation(nth, [&] {
+      saved[0] = YrDbTaskQuote(t.task, 0).Save();
+      saved[1] = YrDbCrossQuote(t.entity, t.task).Save();
+      saved[2] = YrDbLocalQuote(t.entity, 0).Save();
+    });
+    const YrHandle first[3] = {t.task_quote, t.cross, t.local};
+    for (int kind = 0; kind < 3; ++kind) {
+      EXPECT_TRUE(!YrIsHandleValid(saved[kind]) || YrHandleEqual(saved[kind], first[kind]))
+          << "allocation " << nth << ", kind " << kind;
+      EXPECT_TRUE(failed || YrHandleEqual(saved[kind], first[kind])) << nth;
+    }
+    EXPECT_TRUE(YrDbTaskQuote(t.task_quote).IsValid()) << nth;
+    EXPECT_TRUE(YrDbCrossQuote(t.cross).IsValid()) << nth;
+    EXPECT_TRUE(YrDbLocalQuote(t.local).IsValid()) << nth;
+    Alerts();
+    tried = nth;
+  }
+  EXPECT_GT(tried, 1) << "the saves allocate nothing";
 }
 
 }  // namespace
