@@ -89,9 +89,8 @@ void CountNewQuotes(const Copies& copies) {
 
 // The copy of `original` keeps the copy of its local quote when that went along and was the
 // original's; the cross quote stays with the original, which alone it names.
-void LinkCopiedEntity(int original, int copy, const Copies& copies,
+void LinkCopiedEntity(int original, int copy, YrEntityData& data, const Copies& copies,
                       std::unordered_set<int>& linked) {
-  YrEntityData& data = *EntityAt(copy)->GetData();
   WriteInt(data, false, kCrossQuoteField, kInvalidIndex);
   const int quote = ReadInt(data, false, kLocalQuoteField);
   if (quote == kInvalidIndex) return;
@@ -139,18 +138,17 @@ void RepairCopiedQuotes() {
   const Copies copies = CopiesOfRun();
   CountNewQuotes(copies);
   std::unordered_set<int> linked;
+  std::vector<std::pair<int, YrEntityData*>> quotes;
   for (const auto& [original, copy] : copies) {
-    if (EntityAt(copy)) {
-      LinkCopiedEntity(original, copy, copies, linked);
+    if (YrObjEntity* entity = EntityAt(copy)) {
+      if (IsQuote(*entity->GetData())) quotes.emplace_back(copy, entity->GetData());
+      LinkCopiedEntity(original, copy, *entity->GetData(), copies, linked);
     } else if (YrObjTask* task = TaskAt(copy)) {
       WriteInt(*task->GetData(), false, kTaskQuoteField, kInvalidIndex);
     }
   }
-  for (const auto& [original, copy] : copies) {
-    YrObjEntity* quote = EntityAt(copy);
-    if (quote && IsQuote(*quote->GetData()) && !linked.count(copy)) {
-      WriteInt(*quote->GetData(), true, kTargetField, kInvalidIndex);
-    }
+  for (const auto& [copy, data] : quotes) {
+    if (!linked.count(copy)) WriteInt(*data, true, kTargetField, kInvalidIndex);
   }
 }
 
