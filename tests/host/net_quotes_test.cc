@@ -280,6 +280,27 @@ TEST_F(NetQuotes, DeleteOfACopyLeavesTheOriginalsQuotes) {
   ExpectNoRunLeftBehind();
 }
 
+TEST_F(NetQuotes, DeleteOfATaskCopyLeavesTheOriginalsQuotes) {
+  const int task = SavedTask(), entity = Holder();
+  File(task, entity);
+  const int task_quote = TaskQuoteOf(task), cross = CrossQuoteOf(entity, task);
+  Activate(task);
+  const int local = LocalQuoteOf(entity);
+  const int task_copy = NetCopyTask(task);
+  ASSERT_GT(task_copy, 0);
+  const int entity_copy = ListOf(task_copy, kHolder).at(0);
+  const int new_local = BackRef(entity_copy, kLocalQuoteField);
+
+  Activate(active_task_);
+  EXPECT_EQ(NetDeleteTask(task_copy), 0);
+  EXPECT_TRUE(IsGone(entity_copy));
+  EXPECT_TRUE(IsGone(new_local));
+  ExpectLinked(task, kTaskQuoteField, task_quote);
+  ExpectLinked(entity, kCrossQuoteField, cross);
+  ExpectLinked(entity, kLocalQuoteField, local);
+  ExpectNoRunLeftBehind();
+}
+
 // A part written before the copies' links were mended holds copies that name the originals'
 // quotes; deleting one must not detach them.
 TEST_F(NetQuotes, DeleteOfAnObjectThatNamesAnothersQuotesLeavesThem) {
