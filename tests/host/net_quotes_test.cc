@@ -187,6 +187,22 @@ TEST_F(NetQuotes, CopyLinksNoCopyToAnOriginalsQuote) {
   ExpectNoRunLeftBehind();
 }
 
+TEST_F(NetQuotes, CopyGivesTheNewLocalQuoteToTheCopyOfItsOwnTargetAlone) {
+  // `stale` names the source's quote as its own, as a part may hold it.
+  const int source = Holder(), quote = LocalQuoteOf(source), stale = Node();
+  FillLinks(source, {stale});
+  SetBackRef(stale, kLocalQuoteField, quote);
+
+  const int copy = NetCopyEntity(source);
+  ASSERT_GT(copy, 0);
+  const std::vector<int> links = LinksAt(copy);
+  ASSERT_EQ(links.size(), 1u);
+  ExpectLinked(copy, kLocalQuoteField, BackRef(copy, kLocalQuoteField));
+  EXPECT_EQ(BackRef(links[0], kLocalQuoteField), -1);
+  ExpectLinked(source, kLocalQuoteField, quote);
+  ExpectNoRunLeftBehind();
+}
+
 TEST_F(NetQuotes, CopyOfATaskLinksTheCopiesToTheCopiesOfTheirQuotesOnly) {
   // `filed` has its local quote in the task; `elsewhere` has it in the active task, which stays.
   const int task = SavedTask(), filed = Holder(), elsewhere = Holder();
