@@ -17,7 +17,9 @@ struct YrDbTaskQuoteBody;
 
 // Handles of targets are {index, -1, -1, -1}; the invalid handle means no target. A quote made for
 // a target holds a new quote object until Save; one opened by handle reads its targets on first use.
-// Every failure of Save gives the invalid handle and reports nothing of its own.
+// Every failure of Save gives the invalid handle and reports nothing of its own; what it stored
+// before the failure stays stored, and a later Save of the same quote tries again to make the
+// target name it back. IsValid compares indices, so a new quote of a target without one is valid.
 
 // A quote of a task (module 0, type 4), named back by the task's internal field 7.
 class YRDB_EXPORT YrDbTaskQuote {
