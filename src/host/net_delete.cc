@@ -213,8 +213,8 @@ int TaskDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
   return RunMethod(object, msg, TaskDeleteStep);
 }
 
-// The quotes of the deleted entities are detached once the counts are right; a task delete leaves
-// the local quotes, which go with the task's entities.
+// The quotes of the deleted entities are detached once the counts are right, and so are the targets
+// that stay of the quotes that go; a task delete leaves the local quotes of its entities.
 int EntityDeletePost(YrObjMsg* msg) {
   const YrOmNetContext* context = ContextOf(msg);
   if (!context) return -1;
@@ -223,6 +223,7 @@ int EntityDeletePost(YrObjMsg* msg) {
     if (LowerCounts(*context, false) != 0) return -1;
     CleanCrossQuotes(context->cross_quotes);
     CleanLocalQuotes(context->local_quotes);
+    DetachTargetsOfGoingQuotes();
     return 0;
   });
 }
@@ -233,6 +234,7 @@ int TaskDeletePost(YrObjMsg* msg) {
   return CatchAll(-1, [context] {
     if (LowerCounts(*context, true) != 0) return -1;
     CleanCrossQuotes(context->cross_quotes);
+    DetachTargetsOfGoingQuotes();
     return 0;
   });
 }

@@ -35,12 +35,17 @@ bool IsQuoteType(const YrObjData& data, std::uint32_t type) {
   return data.Header().Module() == kBaseModule && data.Header().Type() == type;
 }
 
-bool IsQuote(const YrObjData& data) {
-  for (std::uint32_t type : {kTaskQuoteType, kCrossQuoteType, kLocalQuoteType}) {
-    if (IsQuoteType(data, type)) return true;
-  }
-  return false;
+// The field with which a quote's target names it back; 0 for an object that is no quote.
+std::uint32_t BackRefField(const YrObjData& data) {
+  if (IsQuoteType(data, kTaskQuoteType)) return kTaskQuoteField;
+  if (IsQuoteType(data, kCrossQuoteType)) return kCrossQuoteField;
+  if (IsQuoteType(data, kLocalQuoteType)) return kLocalQuoteField;
+  return 0;
 }
+
+bool IsQuote(const YrObjData& data) { return BackRefField(data) != 0; }
+
+bool IsListed(int index) { return YrNetOpState::HasIdx(YrNetOpState::AddedSet(), index); }
 
 bool IsQuoteAt(int index, std::uint32_t type) {
   const YrObjEntity* entity = EntityAt(index);
@@ -104,15 +109,30 @@ void LinkCopiedEntity(int original, int copy, YrEntityData& data, const Copies& 
   linked.insert(quote_copy->second);
 }
 
+// A quote that goes itself is left to DetachTargetsOfGoingQuotes: the delete has counted the
+// references it holds, which a clean would give back a second time.
 template <typename Quote>
 void CleanListedTargets(const std::unordered_set<int>& quotes, std::uint32_t type) {
   // A clean lets go of handles, which may start a delete of its own.
   const std::vector<int> indices(quotes.begin(), quotes.end());
   for (int index : indices) {
-    if (!IsQuoteAt(index, type)) continue;
+    if (!IsQuoteAt(index, type) || IsListed(index)) continue;
     Quote quote(YrIdxToHandle(index));
-    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), quote.Entity().index)) quote.Clean();
+    if (IsListed(quote.Entity().index)) quote.Clean();
   }
+}
+
+// The entity or task that a going quote names, when it stays and names the quote back.
+YrObj* StayingTargetOf(int quote, const YrObjData& data, std::uint32_t field) {
+  const int target = ReadInt(data, true, kTargetField);
+  if (!IsValidIndex(target) || IsListed(target)) return nullptr;
+  YrObj* object = nullptr;
+  if (field == kTaskQuoteField) {
+    object = TaskAt(target);
+  } else {
+    object = EntityAt(target);
+  }
+  return object && ReadInt(*object->GetData(), false, field) == quote ? object : nullptr;
 }
 
 }  // namespace
@@ -158,6 +178,19 @@ void CleanCrossQuotes(const std::unordered_set<int>& quotes) {
 
 void CleanLocalQuotes(const std::unordered_set<int>& quotes) {
   CleanListedTargets<YrDbLocalQuotePr>(quotes, kLocalQuoteType);
+}
+
+void DetachTargetsOfGoingQuotes() {
+  std::vector<int> listed;
+  for (const auto& entry : YrNetOpState::AddedSet()) listed.push_back(entry.first);
+  for (int index : listed) {
+    const YrObjEntity* quote = EntityAt(index);
+    const std::uint32_t field = quote ? BackRefField(*quote->GetData()) : 0;
+    YrObj* target = field ? StayingTargetOf(index, *quote->GetData(), field) : nullptr;
+    if (!target || target->ObjTouch() != 0) continue;
+    target->GetData()->SelectStore(false).Write<int>(field, kInvalidIndex);
+    target->GetData()->GetChangeState().ResetCopies();  // The next change tells the host again.
+  }
 }
 
 void CleanTaskQuote(int task, int quote) {

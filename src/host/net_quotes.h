@@ -1,7 +1,7 @@
 // What the net runs do with quotes. A quote and its target name each other by plain int fields,
-// which the host's index map leaves alone: after a copy they still name the originals, and a delete
-// reaches a quote only through such a field. So a copy's links are mended to name copies only,
-// and a delete detaches only quotes whose target it deletes.
+// which the host's index map leaves alone and a delete's walk does not follow. So a copy's links
+// are mended to name copies only, and a delete detaches only the quotes whose target it deletes,
+// and the targets that it leaves of the quotes that it deletes.
 
 #pragma once
 
@@ -29,9 +29,14 @@ void RepairCopiedQuotes();
 
 // The running delete's clean-up: each quote of the set whose target is in the delete list is
 // detached. Another one (an object that is no such quote, or a quote of an entity that stays) is
-// left alone: its target's fields may name a quote that was never theirs.
+// left alone: its target's fields may name a quote that was never theirs. So is a quote that goes
+// itself.
 void CleanCrossQuotes(const std::unordered_set<int>& quotes);
 void CleanLocalQuotes(const std::unordered_set<int>& quotes);
+
+// The running delete's other clean-up: a target that stays stops naming a quote that goes, so
+// that it can be given a new one.
+void DetachTargetsOfGoingQuotes();
 
 // Detaches the task quote at `quote` when it is the task quote of the task at `task`.
 void CleanTaskQuote(int task, int quote);

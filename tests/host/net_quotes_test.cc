@@ -1,5 +1,6 @@
 #include "host/net_quotes.h"
 
+#include <functional>
 #include <vector>
 
 #include "host/net_copy.h"
@@ -282,6 +283,60 @@ TEST_F(NetQuotes, TaskDeleteDetachesItsTaskQuoteFirstAndTheCrossQuotesOfItsEntit
   ExpectNoRunLeftBehind();
 }
 
+TEST_F(NetQuotes, DeleteOfAQuoteLeavesItsTargetFreeToTakeANewOne) {
+  const int task = SavedTask(), entity = Holder();
+  const struct Case {
+    const char* what;
+    int target;
+    std::uint32_t field;
+    std::function<int()> save;
+  } cases[] = {
+      {"task quote", task, kTaskQuoteField, [&] { return TaskQuoteOf(task); }},
+      {"cross quote", entity, kCrossQuoteField, [&] { return CrossQuoteOf(entity, task); }},
+      {"local quote", entity, kLocalQuoteField, [&] { return LocalQuoteOf(entity); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int quote = c.save();
+    ASSERT_EQ(NetDeleteEntity(quote), 0);
+    EXPECT_TRUE(IsGone(quote));
+    EXPECT_EQ(BackRef(c.target, c.field), -1);
+    ExpectLinked(c.target, c.field, c.save());
+  }
+  const int task_quote = BackRef(task, kTaskQuoteField);
+  EXPECT_EQ(CountOf(task_quote), "2") << "the root's and the new cross quote's; the deleted "
+                                         "cross quote's reference was given back once";
+  ExpectNoRunLeftBehind();
+}
+
+TEST_F(NetQuotes, TaskDeleteLeavesTheEntitiesThatStayFreeOfTheLocalQuotesThatGo) {
+  const int task = SavedTask(), entity = Holder();
+  Activate(task);
+  const int quote = LocalQuoteOf(entity);
+  Activate(active_task_);
+  EXPECT_EQ(NetDeleteTask(task), 0);
+  EXPECT_TRUE(IsGone(quote)) << "it was filed in the task";
+  EXPECT_EQ(BackRef(entity, kLocalQuoteField), -1);
+  ExpectLinked(entity, kLocalQuoteField, LocalQuoteOf(entity));
+  ExpectNoRunLeftBehind();
+}
+
+TEST_F(NetQuotes, DeleteThatTakesACrossQuoteAlongWithItsEntityCountsItsReferencesOnce) {
+  // The deleted node holds the cross quote's one reference, so the quote goes with the entity.
+  const int deleted = Node(), entity = Holder(), cross = CrossQuoteOf(entity, active_task_);
+  const int task_quote = BackRef(active_task_, kTaskQuoteField);
+  FillLinks(deleted, {entity, cross});
+  SetCount(cross, 1);
+  ASSERT_EQ(CountOf(task_quote), "2");
+
+  EXPECT_EQ(NetDeleteEntity(deleted), 0);
+  EXPECT_TRUE(IsGone(entity));
+  EXPECT_TRUE(IsGone(cross));
+  EXPECT_EQ(CountOf(task_quote), "1");
+  ExpectLinked(active_task_, kTaskQuoteField, task_quote);
+  ExpectNoRunLeftBehind();
+}
+
 TEST_F(NetQuotes, DeleteOfACopyLeavesTheOriginalsQuotes) {
   const int source = Holder(), local = LocalQuoteOf(source);
   const int cross = CrossQuoteOf(source, active_task_);
@@ -318,7 +373,7 @@ TEST_F(NetQuotes, DeleteOfATaskCopyLeavesTheOriginalsQuotes) {
 }
 
 // A part written before the copies' links were mended holds copies that name the originals'
-// quotes; deleting one must not detach them.
+// quotes, and copies of quotes that name the originals' targets; deleting one must not detach them.
 TEST_F(NetQuotes, DeleteOfAnObjectThatNamesAnothersQuotesLeavesThem) {
   const int entity = Holder(), local = LocalQuoteOf(entity);
   const int cross = CrossQuoteOf(entity, active_task_);
@@ -327,9 +382,12 @@ TEST_F(NetQuotes, DeleteOfAnObjectThatNamesAnothersQuotesLeavesThem) {
   SetBackRef(stale, kLocalQuoteField, local);
   SetBackRef(stale, kCrossQuoteField, cross);
   SetBackRef(stale_task, kTaskQuoteField, task_quote);
+  const int stale_quote = LocalQuoteOf(Holder());
+  ASSERT_EQ(EntityAt(stale_quote)->GetData()->SelectStore(true).Write<int>(0, entity), 0);
 
   EXPECT_EQ(NetDeleteEntity(stale), 0);
   EXPECT_EQ(NetDeleteTask(stale_task), 0);
+  EXPECT_EQ(NetDeleteEntity(stale_quote), 0);
   ExpectLinked(entity, kLocalQuoteField, local);
   ExpectLinked(entity, kCrossQuoteField, cross);
   ExpectLinked(active_task_, kTaskQuoteField, task_quote);
