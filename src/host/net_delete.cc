@@ -25,7 +25,10 @@ std::int32_t SignedCount(const YrEntityData& data) {
 }
 
 int List(YrObjHandle* object, YrObjMsg* msg, YrObjEntity* entity, YrOmNetContext& context) {
-  if (entity) CollectQuoteRefs(*entity, context.cross_quotes, context.local_quotes);
+  if (entity) {
+    CollectQuoteRefs(*entity, context.cross_quotes, context.local_quotes);
+    NoteListedQuote(object->index, *entity);
+  }
   return YrNetOpState::AddToList(object, msg) == 0 ? 0 : -1;
 }
 

@@ -37,6 +37,9 @@ class YrNetOpState {
   // the references that the deleted objects held to them.
   static std::unordered_map<int, int>& KeptOut();
 
+  // The quotes that the library has put into the list of the running delete.
+  static std::vector<int>& GoingQuotes();
+
   // ---- The index map of a copy: each object of the copy gets a temporary number when the post
   // action reserves it, and its new index when the remap meets it.
 
@@ -50,6 +53,7 @@ class YrNetOpState {
     // its index only when it maps the copy's indices, and a copy that no other copy references
     // would otherwise never be recorded.
     std::unordered_map<const YrDbBaseObj*, int> copy_sources;
+    std::vector<std::pair<int, YrDbBaseObj*>> mapped_copies;  // Source's index, copy's object.
     // The local quotes that go along with their entity although no copied object references them.
     std::unordered_set<int> unreferenced_quotes;
   };
@@ -68,17 +72,19 @@ class YrNetOpState {
   static void ResetIndexMap();
 
   // The copy of `source` goes into `copy`. MapCopy records old -> new when the host maps the
-  // copy's indices; false when it records nothing (not a copy of the running net copy, or known).
+  // copy's indices; false for an object that is not a copy of the running net copy.
   static void NoteCopy(int source, const YrDbBaseObj* copy);
-  static bool MapCopy(const YrDbBaseObj* copy);
-  // Old and new index of every object of the copy whose new index is known.
-  static void ListCopies(std::vector<std::pair<int, int>>& copies);
+  static bool MapCopy(YrDbBaseObj* copy);
+  // The source's index and the copy's object, for every copy that MapCopy has recorded. The
+  // objects live until the host's copy has returned.
+  static const std::vector<std::pair<int, YrDbBaseObj*>>& ListCopies();
 
   // What one run holds: a nested run sets it aside and gives it back when it ends.
   struct RunState {
     IndexStates added;
     IndexMap index_map;
     std::unordered_map<int, int> kept_out;
+    std::vector<int> going_quotes;
   };
   static RunState TakeRunState();
   static void PutBackRunState(RunState&& state);

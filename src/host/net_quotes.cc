@@ -1,6 +1,5 @@
 #include "host/net_quotes.h"
 
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,8 +16,6 @@ namespace {
 
 constexpr int kCopied = -1;                // A state of the host's context.
 constexpr std::uint32_t kTargetField = 0;  // External, in every quote: the target's index.
-
-using Copies = std::unordered_map<int, int>;  // Old index -> new index.
 
 YrObjEntity* EntityAt(int index) {
   YrObjEntity* entity = nullptr;
@@ -72,41 +69,39 @@ void WriteCount(YrEntityData& data, std::uint32_t count) {
   data.GetChangeState().ResetCopies();
 }
 
-Copies CopiesOfRun() {
-  std::vector<std::pair<int, int>> pairs;
-  YrNetOpState::ListCopies(pairs);
-  return Copies(pairs.begin(), pairs.end());
+// The copy's index, -1 for an object that was not copied.
+int NewIndexOf(int original) {
+  int copy = kInvalidIndex;
+  return YrNetOpState::FindNewIdx(original, copy) ? copy : kInvalidIndex;
 }
 
 // A new local quote holds as many references as the copies make to it: none when they make none.
-void CountNewQuotes(const Copies& copies) {
+void CountNewQuotes() {
   std::vector<int> quotes, deltas;
   YrNetOpState::ListRefDeltas(quotes, deltas);
   std::vector<std::pair<int, std::uint32_t>> counts;
   for (std::size_t i = 0; i < quotes.size(); ++i) counts.emplace_back(quotes[i], deltas[i]);
   for (int quote : YrNetOpState::GetIndexMap().unreferenced_quotes) counts.emplace_back(quote, 0);
   for (const auto& [quote, count] : counts) {
-    const auto copy = copies.find(quote);
-    YrObjEntity* entity = copy == copies.end() ? nullptr : EntityAt(copy->second);
-    if (entity) WriteCount(*entity->GetData(), count);
+    if (YrObjEntity* copy = EntityAt(NewIndexOf(quote))) WriteCount(*copy->GetData(), count);
   }
 }
 
 // The copy of `original` keeps the copy of its local quote when that went along and was the
 // original's; the cross quote stays with the original, which alone it names.
-void LinkCopiedEntity(int original, int copy, YrEntityData& data, const Copies& copies,
-                      std::unordered_set<int>& linked) {
+void LinkCopiedEntity(int original, YrObjEntity& copy, std::unordered_set<int>& linked) {
+  YrEntityData& data = *copy.GetData();
   WriteInt(data, false, kCrossQuoteField, kInvalidIndex);
   const int quote = ReadInt(data, false, kLocalQuoteField);
   if (quote == kInvalidIndex) return;
-  const auto quote_copy = copies.find(quote);
-  YrObjEntity* new_quote = quote_copy == copies.end() ? nullptr : EntityAt(quote_copy->second);
+  const int quote_copy = NewIndexOf(quote);
+  YrObjEntity* new_quote = EntityAt(quote_copy);
   const bool along = new_quote && IsQuoteType(*new_quote->GetData(), kLocalQuoteType) &&
                      ReadInt(*new_quote->GetData(), true, kTargetField) == original;
-  WriteInt(data, false, kLocalQuoteField, along ? quote_copy->second : kInvalidIndex);
+  WriteInt(data, false, kLocalQuoteField, along ? quote_copy : kInvalidIndex);
   if (!along) return;
-  WriteInt(*new_quote->GetData(), true, kTargetField, copy);
-  linked.insert(quote_copy->second);
+  WriteInt(*new_quote->GetData(), true, kTargetField, copy.GetIdx());
+  linked.insert(quote_copy);
 }
 
 // A quote that goes itself is left to DetachTargetsOfGoingQuotes: the delete has counted the
@@ -155,20 +150,20 @@ int TakeLocalQuotesAlong(YrObjMsg* msg, YrOmNetContext& context) {
 }
 
 void RepairCopiedQuotes() {
-  const Copies copies = CopiesOfRun();
-  CountNewQuotes(copies);
+  CountNewQuotes();
   std::unordered_set<int> linked;
-  std::vector<std::pair<int, YrEntityData*>> quotes;
-  for (const auto& [original, copy] : copies) {
-    if (YrObjEntity* entity = EntityAt(copy)) {
-      if (IsQuote(*entity->GetData())) quotes.emplace_back(copy, entity->GetData());
-      LinkCopiedEntity(original, copy, *entity->GetData(), copies, linked);
-    } else if (YrObjTask* task = TaskAt(copy)) {
+  std::vector<YrObjEntity*> quotes;
+  for (const auto& [original, object] : YrNetOpState::ListCopies()) {
+    if (auto* entity = dynamic_cast<YrObjEntity*>(object); entity && entity->GetData()) {
+      if (IsQuote(*entity->GetData())) quotes.push_back(entity);
+      LinkCopiedEntity(original, *entity, linked);
+    } else if (auto* task = dynamic_cast<YrObjTask*>(object); task && task->GetData()) {
       WriteInt(*task->GetData(), false, kTaskQuoteField, kInvalidIndex);
     }
   }
-  for (const auto& [copy, data] : quotes) {
-    if (!linked.count(copy)) WriteInt(*data, true, kTargetField, kInvalidIndex);
+  for (YrObjEntity* quote : quotes) {
+    if (!linked.count(quote->GetIdx()))
+      WriteInt(*quote->GetData(), true, kTargetField, kInvalidIndex);
   }
 }
 
@@ -180,10 +175,13 @@ void CleanLocalQuotes(const std::unordered_set<int>& quotes) {
   CleanListedTargets<YrDbLocalQuotePr>(quotes, kLocalQuoteType);
 }
 
+void NoteListedQuote(int index, const YrObjEntity& entity) {
+  if (IsQuote(*entity.GetData())) YrNetOpState::GoingQuotes().push_back(index);
+}
+
 void DetachTargetsOfGoingQuotes() {
-  std::vector<int> listed;
-  for (const auto& entry : YrNetOpState::AddedSet()) listed.push_back(entry.first);
-  for (int index : listed) {
+  const std::vector<int> quotes = YrNetOpState::GoingQuotes();  // A touch reaches the host.
+  for (int index : quotes) {
     const YrObjEntity* quote = EntityAt(index);
     const std::uint32_t field = quote ? BackRefField(*quote->GetData()) : 0;
     YrObj* target = field ? StayingTargetOf(index, *quote->GetData(), field) : nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "host/obj.h"
 #include "host/orra/net_run.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -35,7 +36,8 @@ void CleanCrossQuotes(const std::unordered_set<int>& quotes);
 void CleanLocalQuotes(const std::unordered_set<int>& quotes);
 
 // The running delete's other clean-up: a target that stays stops naming a quote that goes, so
-// that it can be given a new one.
+// that it can be given a new one. The delete's method notes every entity that it lists.
+void NoteListedQuote(int index, const YrObjEntity& entity);
 void DetachTargetsOfGoingQuotes();
 
 // Detaches the task quote at `quote` when it is the task quote of the task at `task`.
