@@ -56,6 +56,7 @@ void RemapStoredIdx(int& index) {
 
 int YrObj::RemapIndices(YrObjMsg*) {
   if (!data_) return -1;
+  YrNetOpState::MapCopy(this);
   for (YrIndexPart part : kAllIndexParts) {
     if (RemapPart(*data_, part) != 0) return -1;
   }

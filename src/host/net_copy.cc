@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/index_bridge.h"
+#include "host/net_quotes.h"
 #include "host/net_run_scope.h"
 #include "store/system_fields.h"
 #include "util/catch_all.h"
@@ -68,7 +69,6 @@ int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
 // Reserves a temporary number for every object of the copy, and gives every shared entity the
 // references that the copies will hold. The states are copied first: a touch reaches the host.
 int ReserveAndRaise(YrOmNetContext& context) {
-  YrNetOpState::ResetIndexMap();
   const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
   for (const auto& [index, state] : states) {
     if (state == kCopied) YrNetOpState::ReserveTempIdx(index);
@@ -91,9 +91,16 @@ int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
   return CatchAll(-1, [&] { return step(object, msg, *context); });
 }
 
-int RunPost(YrObjMsg* msg) {
+// An entity copy takes the local quotes of the copied entities along; a task copy takes every
+// entity of the task along, quotes included, through the walk.
+int RunPost(YrObjMsg* msg, bool takes_quotes) {
   YrOmNetContext* context = ContextOf(msg);
-  return context ? CatchAll(-1, [&] { return ReserveAndRaise(*context); }) : -1;
+  if (!context) return -1;
+  return CatchAll(-1, [&] {
+    YrNetOpState::ResetIndexMap();
+    if (takes_quotes && TakeLocalQuotesAlong(msg, *context) != 0) return -1;
+    return ReserveAndRaise(*context);
+  });
 }
 
 // The result of a copy whose host run went through: the destination when it is a live block of
@@ -153,10 +160,9 @@ int TaskCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
   return RunMethod(object, msg, TaskCopyStep);
 }
 
-// Local quotes whose entity goes along are to go along too; that waits for the quote objects.
-int EntityCopyPost(YrObjMsg* msg) { return RunPost(msg); }
+int EntityCopyPost(YrObjMsg* msg) { return RunPost(msg, true); }
 
-int TaskCopyPost(YrObjMsg* msg) { return RunPost(msg); }
+int TaskCopyPost(YrObjMsg* msg) { return RunPost(msg, false); }
 
 void FixCopiedEntity(YrObjHandle* copy) {
   YrObjEntity* entity = EntityOf(copy);
@@ -165,20 +171,14 @@ void FixCopiedEntity(YrObjHandle* copy) {
   data.GetChangeState().Begin();
   data.WriteRefCount(0);
   data.GetChangeState().ResetCopies();
-  // The new local quotes' counts and their links to the new entities wait for the quote objects.
+  RepairCopiedQuotes();
 }
 
+// The task is one of the copies, whose task quote the repair drops with every other copy's.
 void FixCopiedTask(YrObjHandle* copy) {
   YrObjTask* task = nullptr;
   if (!GetTaskObjByHandle(copy, &task) || !task->GetData()) return;
-  YrTaskData& data = *task->GetData();
-  data.GetChangeState().Begin();
-  YrFieldStore& internal = data.SelectStore(false);
-  int quote = kInvalidIndex;
-  internal.AutoRead<int>(kTaskQuoteField, quote, kInvalidIndex);
-  if (quote != kInvalidIndex) internal.Write<int>(kTaskQuoteField, kInvalidIndex);
-  data.GetChangeState().ResetCopies();
-  // The copied entities' quote links (fields 8 and 9) wait for the quote objects.
+  RepairCopiedQuotes();
 }
 
 void CollectQuoteRefs(const YrObjEntity& entity, std::unordered_set<int>& cross_quotes,

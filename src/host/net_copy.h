@@ -1,6 +1,7 @@
 // Copying a stored entity or task, with the stored objects it references, through the host's net
 // copy. The library's method decides, object by object, what goes into the copy list; its post
-// action raises the counts of the entities that stay shared; the fix-ups mend the copies.
+// action raises the counts of the entities that stay shared and, in an entity copy, takes the
+// copied entities' local quotes along; the fix-ups mend the copies.
 
 #pragma once
 
@@ -27,8 +28,8 @@ int TaskCopyMethod(YrObjHandle* object, YrObjMsg* msg);
 int EntityCopyPost(YrObjMsg* msg);
 int TaskCopyPost(YrObjMsg* msg);
 
-// Mend the copy after the host's run: an entity copy starts unreferenced, a task copy has no task
-// quote. The quotes' back-references wait for the quote objects.
+// Mend the copy after the host's run: an entity copy starts unreferenced; in both, the quote links
+// of every object of the copy name copies only (see "host/net_quotes.h").
 void FixCopiedEntity(YrObjHandle* copy);
 void FixCopiedTask(YrObjHandle* copy);
 

@@ -7,6 +7,7 @@
 
 #include "host/index_bridge.h"
 #include "host/net_copy.h"
+#include "host/net_quotes.h"
 #include "host/net_run_scope.h"
 #include "host/orra/application.h"
 #include "store/system_fields.h"
@@ -24,7 +25,10 @@ std::int32_t SignedCount(const YrEntityData& data) {
 }
 
 int List(YrObjHandle* object, YrObjMsg* msg, YrObjEntity* entity, YrOmNetContext& context) {
-  if (entity) CollectQuoteRefs(*entity, context.cross_quotes, context.local_quotes);
+  if (entity) {
+    CollectQuoteRefs(*entity, context.cross_quotes, context.local_quotes);
+    NoteListedQuote(object->index, *entity);
+  }
   return YrNetOpState::AddToList(object, msg) == 0 ? 0 : -1;
 }
 
@@ -184,8 +188,7 @@ int DeleteTask(int index) {
   if (!GetTaskObjByHandle(&handle, &task) || !task->GetData()) return -1;
   int quote = kInvalidIndex;
   task->GetData()->SelectStore(false).AutoRead<int>(kTaskQuoteField, quote, kInvalidIndex);
-  // A valid quote index names the task quote, which is to be emptied first; that waits for the
-  // quote objects.
+  CleanTaskQuote(index, quote);
   return RunNetDelete(index, TaskDeleteMethod, TaskDeletePost);
 }
 
@@ -213,19 +216,30 @@ int TaskDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
   return RunMethod(object, msg, TaskDeleteStep);
 }
 
-// Emptying the quotes of the deleted entities waits for the quote objects.
+// The quotes of the deleted entities are detached once the counts are right, and so are the targets
+// that stay of the quotes that go; a task delete leaves the local quotes of its entities.
 int EntityDeletePost(YrObjMsg* msg) {
   const YrOmNetContext* context = ContextOf(msg);
   if (!context) return -1;
   return CatchAll(-1, [context] {
     WarnOfSharedGroups(*context);
-    return LowerCounts(*context, false);
+    if (LowerCounts(*context, false) != 0) return -1;
+    CleanCrossQuotes(context->cross_quotes);
+    CleanLocalQuotes(context->local_quotes);
+    DetachTargetsOfGoingQuotes();
+    return 0;
   });
 }
 
 int TaskDeletePost(YrObjMsg* msg) {
   const YrOmNetContext* context = ContextOf(msg);
-  return context ? CatchAll(-1, [context] { return LowerCounts(*context, true); }) : -1;
+  if (!context) return -1;
+  return CatchAll(-1, [context] {
+    if (LowerCounts(*context, true) != 0) return -1;
+    CleanCrossQuotes(context->cross_quotes);
+    DetachTargetsOfGoingQuotes();
+    return 0;
+  });
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -1,6 +1,7 @@
 // Deleting a stored entity or task from the part, with the stored objects that hang on it alone,
 // through the host's net delete. The library's method decides, object by object, what goes into
-// the delete list; its post action lowers the counts of the entities that survive.
+// the delete list; its post action lowers the counts of the entities that survive and detaches
+// the quotes of those that go.
 
 #pragma once
 
@@ -13,7 +14,7 @@ namespace TALVOR::KIVAN::DB::detail {
 // them afterwards. An entity whose own locked write is under way is never deleted: a delete that
 // starts at one fails, and a walk that reaches one keeps it, unreferenced by what went.
 int NetDeleteEntity(int index);
-int NetDeleteTask(int index);
+int NetDeleteTask(int index);  // Detaches the task's task quote before the host's run.
 
 // The run behind both; 0 when the host's delete went through, else -1.
 int RunNetDelete(int index, YrOmMethodFn method, YrOmPostFn post);

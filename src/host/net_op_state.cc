@@ -25,6 +25,8 @@ YrNetOpState::IndexMap& YrNetOpState::GetIndexMap() { return Run().index_map; }
 
 std::unordered_map<int, int>& YrNetOpState::KeptOut() { return Run().kept_out; }
 
+std::vector<int>& YrNetOpState::GoingQuotes() { return Run().going_quotes; }
+
 YrNetOpState::RunState YrNetOpState::TakeRunState() { return std::exchange(Run(), RunState()); }
 
 void YrNetOpState::PutBackRunState(RunState&& state) { Run() = std::move(state); }
@@ -97,6 +99,29 @@ void YrNetOpState::ListRefDeltas(std::vector<int>& indices, std::vector<int>& de
 }
 
 void YrNetOpState::ResetIndexMap() { GetIndexMap() = IndexMap(); }
+
+// A copy's object may reuse the address of one that the host dropped: the last note wins.
+void YrNetOpState::NoteCopy(int source, const YrDbBaseObj* copy) {
+  IndexMap& map = GetIndexMap();
+  if (map.copy_sources.empty()) map.copy_sources.reserve(AddedSet().size());
+  map.copy_sources[copy] = source;
+}
+
+// Another copy's remap may have recorded the copy's index already.
+bool YrNetOpState::MapCopy(YrDbBaseObj* copy) {
+  IndexMap& map = GetIndexMap();
+  const auto found = map.copy_sources.find(copy);
+  if (found == map.copy_sources.end()) return false;
+  const int source = found->second;
+  map.copy_sources.erase(found);
+  if (!IsMappedNew(copy->GetIdx()) && !MapIndex(source, copy->GetIdx())) return false;
+  map.mapped_copies.emplace_back(source, copy);
+  return true;
+}
+
+const std::vector<std::pair<int, YrDbBaseObj*>>& YrNetOpState::ListCopies() {
+  return GetIndexMap().mapped_copies;
+}
 
 YrNetOpState::Propagation& YrNetOpState::VisitGuard() { return YrProcessWide<Propagation>::Get(); }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/orra/blocks.h"
 #include "host/orra/messages.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -36,6 +37,9 @@ class YrNetOpState {
   // the references that the deleted objects held to them.
   static std::unordered_map<int, int>& KeptOut();
 
+  // The quotes that the library has put into the list of the running delete.
+  static std::vector<int>& GoingQuotes();
+
   // ---- The index map of a copy: each object of the copy gets a temporary number when the post
   // action reserves it, and its new index when the remap meets it.
 
@@ -45,6 +49,13 @@ class YrNetOpState {
     std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> temp_to_pair;
     std::uint32_t next_temp = 0;
     std::unordered_map<int, int> ref_deltas;  // Each 1 or more.
+    // The object that each copy is filled into, with its source's index: the host tells a copy
+    // its index only when it maps the copy's indices, and a copy that no other copy references
+    // would otherwise never be recorded.
+    std::unordered_map<const YrDbBaseObj*, int> copy_sources;
+    std::vector<std::pair<int, YrDbBaseObj*>> mapped_copies;  // Source's index, copy's object.
+    // The local quotes that go along with their entity although no copied object references them.
+    std::unordered_set<int> unreferenced_quotes;
   };
   static IndexMap& GetIndexMap();
   static bool HasIdx(const IndexMap& map, int index) {
@@ -60,11 +71,20 @@ class YrNetOpState {
   static void ListRefDeltas(std::vector<int>& indices, std::vector<int>& deltas);
   static void ResetIndexMap();
 
+  // The copy of `source` goes into `copy`. MapCopy records old -> new when the host maps the
+  // copy's indices; false for an object that is not a copy of the running net copy.
+  static void NoteCopy(int source, const YrDbBaseObj* copy);
+  static bool MapCopy(YrDbBaseObj* copy);
+  // The source's index and the copy's object, for every copy that MapCopy has recorded. The
+  // objects live until the host's copy has returned.
+  static const std::vector<std::pair<int, YrDbBaseObj*>>& ListCopies();
+
   // What one run holds: a nested run sets it aside and gives it back when it ends.
   struct RunState {
     IndexStates added;
     IndexMap index_map;
     std::unordered_map<int, int> kept_out;
+    std::vector<int> going_quotes;
   };
   static RunState TakeRunState();
   static void PutBackRunState(RunState&& state);

@@ -87,7 +87,10 @@ int YrObj::MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*)) {
 int YrObj::CopyTo(YrDbBaseObj* target) {
   return CatchAll(-1, [&] {
     if (IsTemporary()) return MoveTo(target);
-    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), GetIdx())) return DeepCopyTo(target);
+    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), GetIdx())) {
+      if (YrNetOpState::copy_in_progress) YrNetOpState::NoteCopy(GetIdx(), target);
+      return DeepCopyTo(target);
+    }
     return SnapshotTo(target);
   });
 }
