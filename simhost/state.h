@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,38 @@
 #include "host/orra/net_run.h"
 #include "simhost/control.h"
 
+namespace simhost {
+
+// A set of object indices as one bit per index, up to the highest held: a run enters every object
+// it reaches, and a part's indices are dense. Negative indices are never held.
+class IndexSet {
+ public:
+  bool Contains(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < bits_.size() && bits_[index];
+  }
+  // False when the index is there already or is negative.
+  bool Insert(int index) {
+    if (index < 0 || Contains(index)) return false;
+    if (static_cast<std::size_t>(index) >= bits_.size()) {
+      bits_.resize(std::max<std::size_t>(2 * bits_.size(), static_cast<std::size_t>(index) + 1));
+    }
+    bits_[index] = true;
+    ++size_;
+    return true;
+  }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::vector<bool> bits_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace simhost
+
 // The list of a net run: the indices that the methods have listed, in order, each once.
 struct YrOmList {
-  std::vector<int> indices;     // In the order of listing.
-  std::unordered_set<int> set;  // The same, to find one at once.
+  std::vector<int> indices;  // In the order of listing.
+  simhost::IndexSet set;     // The same, to find one at once.
 };
 
 struct YrDbBaseObjAccess {
@@ -97,7 +126,9 @@ struct Run {
   YrOmList list;
   YrObjMsg msg;
   std::set<int> passed_groups;  // The listed groups that have passed the message to their members.
-  std::map<int, int> copies;    // Old index to new, once the copies are made.
+  // Once the copies are made: old index to new, in the order of the list, and the same to look up.
+  std::vector<std::pair<int, int>> copies;
+  std::unordered_map<int, int> copy_of;
 };
 
 struct Fault {
@@ -128,8 +159,9 @@ struct Session {
   // Net runs, the innermost last, and the depth of the net messages under way.
   std::vector<Run*> runs;
   int message_depth = 0;
+  int max_message_depth = kMaxMessageDepth;
   bool went_too_deep = false;
-  const std::map<int, int>* index_map = nullptr;  // What YrOmIdxMap rewrites with, if anything.
+  const std::unordered_map<int, int>* index_map = nullptr;  // What YrOmIdxMap rewrites with.
   std::function<void()> index_map_hook;
 };
 
@@ -202,7 +234,7 @@ bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl);
 // Drops the block's states from the history: back to the factory when `release`, or forgotten when
 // the plug-in has destroyed its objects itself.
 void ForgetSavedStates(Part& part, int index, bool release);
-void ForgetSavedStates(Part& part, const std::unordered_set<int>& indices, bool release);
+void ForgetSavedStates(Part& part, const IndexSet& indices, bool release);
 
 // Deletes the live ones of the objects at once: each goes out of every group in one pass over the
 // part, so a run's delete costs what its list and the part hold, not their product.
