@@ -37,8 +37,8 @@ void DeleteObjects(const std::vector<int>& indices) {
   Part& part = *TheHost().part;
   ForgetSavedStates(part, deleted, /*release=*/true);
   if (deleted.Contains(part.root_index)) part.root_index = -1;
-  for (auto& entry : part.objects) {
-    std::vector<int>& members = entry.second.members;
+  for (int group : part.groups) {
+    std::vector<int>& members = part.objects.at(group).members;
     members.erase(std::remove_if(members.begin(), members.end(),
                                  [&](int member) { return deleted.Contains(member); }),
                   members.end());

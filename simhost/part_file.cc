@@ -199,6 +199,7 @@ void GetObject(MemoryStream& in, int host_class, Part& part, Records& records,
   }
   Require(index > 0 && index < part.next_index, "an index is out of range");
   Require(part.objects.emplace(index, std::move(object)).second, "an index occurs twice");
+  if (host_class == kGroupClass) part.groups.push_back(index);
 }
 
 void CheckReferences(const Part& part) {

@@ -43,6 +43,7 @@ bool CanAddObject() {
 int AddObject(Object object) {
   Part& part = *TheHost().part;
   object.record.live = 1;
+  if (object.host_class == kGroupClass) part.groups.push_back(part.next_index);
   part.objects.emplace(part.next_index, std::move(object));
   return part.next_index++;
 }

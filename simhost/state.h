@@ -104,6 +104,8 @@ struct Part {
   // A deleted object stays here, no longer live, because handles may still point at its record.
   // A node keeps its address, so those pointers stay valid as the part grows.
   std::unordered_map<int, Object> objects;
+  std::vector<int> groups;  // The indices of the objects that are groups, so that a delete can
+                            // take its objects out of every group without a walk over the part.
   int next_index = 1;
   int root_index = -1;
   std::string path;

@@ -132,6 +132,15 @@ TEST_F(PartFile, LaysOutItsBytesAsDocumented) {
   EXPECT_EQ(FileBytes(), file.bytes());
 }
 
+TEST_F(PartFile, TakesADeletedObjectOutOfTheGroupsOfAPartReadBack) {
+  DropPart();
+  ASSERT_EQ(ReadPart(path_).error, "");
+  DeleteObject(face_);
+  std::vector<int> members;
+  ASSERT_EQ(YrOmObjGrpGet(group_, &members), 0);
+  EXPECT_THAT(members, ElementsAre(block_));
+}
+
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
   const std::string good = FileBytes();
   for (std::size_t i = 0; i < good.size(); ++i) {
