@@ -226,6 +226,7 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   }
   part->root_index = Get<int>(in);
   CheckReferences(*part);
+  BuildDirectory(*part);
 
   file_sum.TakeUpTo(in.size() - in.remaining());
   const std::uint32_t sum = file_sum.Sum();

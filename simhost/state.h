@@ -111,9 +111,10 @@ struct Part {
   std::string path;
   History history;
 
-  // The last object that Find found: the calls about one object come in runs. A node of the map
-  // keeps its address, so this stays valid until the part goes.
-  std::pair<int, Object*> last_found = {0, nullptr};
+  // Each object by its index, from 1 on, while the indices in use are dense: the part made them
+  // one after the other, or a file brought them in with few gaps. Beyond it, the map finds them.
+  // A node of the map keeps its address, so these stay valid until the part goes.
+  std::vector<Object*> directory = {nullptr};
 };
 
 struct LoggedFactory {
@@ -195,6 +196,15 @@ inline bool Fails(Call call) {
   Fault& fault = FaultOf(call);
   ++fault.calls;
   return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
+}
+
+// Lists the part's objects in its directory, when their indices are dense enough for one.
+void BuildDirectory(Part& part);
+
+// So that the next push_back cannot throw, at the cost of an amortised constant.
+template <typename T>
+void MakeRoomForOneMore(std::vector<T>& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, 2 * list.size()));
 }
 
 // Makes `part` (or none) the active part and hands back the previous one.

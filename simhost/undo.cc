@@ -15,12 +15,6 @@
 namespace simhost {
 namespace {
 
-// So that the next push_back cannot throw, at the cost of an amortised constant.
-template <typename T>
-void MakeRoomForOneMore(std::vector<T>& list) {
-  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, 2 * list.size()));
-}
-
 History* ActiveHistory() { return TheHost().part ? &TheHost().part->history : nullptr; }
 
 void Release(const Part& part, SavedState& saved) {

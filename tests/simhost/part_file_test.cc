@@ -141,6 +141,21 @@ TEST_F(PartFile, TakesADeletedObjectOutOfTheGroupsOfAPartReadBack) {
   EXPECT_THAT(members, ElementsAre(block_));
 }
 
+// Objects are found by index whether the part's indices are dense or a file leaves most unused.
+TEST_F(PartFile, FindsTheObjectsOfAPartWhoseIndicesAreSparse) {
+  std::string bytes = FileBytes();
+  constexpr int kNextIndex = 1 << 30;
+  for (std::size_t i = 0; i < 4; ++i) bytes[11 + i] = static_cast<char>(kNextIndex >> (8 * i));
+  ASSERT_EQ(ReadPartBytes(SealPartBytes(bytes)).error, "");
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+  const YrObjHandle face{face_};
+  EXPECT_STREQ(YrOmNameGet(&face), "face");
+  const int added = AddHostObject("added");
+  EXPECT_EQ(added, kNextIndex);
+  const YrObjHandle found{added};
+  EXPECT_STREQ(YrOmNameGet(&found), "added");
+}
+
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
   const std::string good = FileBytes();
   for (std::size_t i = 0; i < good.size(); ++i) {
