@@ -198,7 +198,10 @@ void GetObject(MemoryStream& in, int host_class, Part& part, Records& records,
     for (int& member : object.members) member = Get<int>(in);
   }
   Require(index > 0 && index < part.next_index, "an index is out of range");
-  Require(part.objects.emplace(index, std::move(object)).second, "an index occurs twice");
+  const auto [added, is_new] = part.objects.emplace(index, std::move(object));
+  Require(is_new, "an index occurs twice");
+  if (static_cast<std::size_t>(index) < part.directory.size())
+    part.directory[index] = &added->second;
   if (host_class == kGroupClass) part.groups.push_back(index);
 }
 
@@ -218,6 +221,11 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   auto part = std::make_unique<Part>();
   part->next_index = Get<int>(in);
   Require(part->next_index > 0, "an index is out of range");
+  // A file may name any index: the directory is kept only where the file could fill most of it.
+  if (static_cast<std::size_t>(part->next_index) <=
+      2 * in.remaining() / kSmallestObjectSize + 1024) {
+    part->directory.assign(part->next_index, nullptr);
+  }
   for (int host_class : kClassesInFileOrder) {
     const std::uint32_t count = GetCount(in, kSmallestObjectSize);
     part->objects.reserve(part->objects.size() + count);
@@ -226,7 +234,6 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   }
   part->root_index = Get<int>(in);
   CheckReferences(*part);
-  BuildDirectory(*part);
 
   file_sum.TakeUpTo(in.size() - in.remaining());
   const std::uint32_t sum = file_sum.Sum();

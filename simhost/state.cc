@@ -17,13 +17,6 @@ void Discard(std::unique_ptr<Part> part) {
   for (auto& [index, object] : part->objects) ReleaseImplementations(object);
 }
 
-void BuildDirectory(Part& part) {
-  // A file may name any index; a directory of the indices that it leaves unused is not kept.
-  if (static_cast<std::size_t>(part.next_index) > 2 * part.objects.size() + 1024) return;
-  part.directory.assign(part.next_index, nullptr);
-  for (auto& [index, object] : part.objects) part.directory[index] = &object;
-}
-
 Object* Find(int index) {
   Part* part = TheHost().part.get();
   if (!part) return nullptr;

@@ -24,20 +24,29 @@
 
 namespace simhost {
 
-// A set of object indices as one bit per index, up to the highest held: a run enters every object
-// it reaches, and a part's indices are dense. Negative indices are never held.
+// A set of object indices, one bit per index while they are dense enough: a run enters every
+// object that it reaches, and a part's indices mostly come one after the other. An index far beyond
+// those held, such as one that a file brought in, goes into a hash set instead, so that the bits
+// never take more than a few bytes per index held. Negative indices are never held.
 class IndexSet {
  public:
   bool Contains(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < bits_.size() && bits_[index];
+    if (index < 0) return false;
+    if (static_cast<std::size_t>(index) < bits_.size() && bits_[index]) return true;
+    return !far_.empty() && far_.count(index) != 0;
   }
   // False when the index is there already or is negative.
   bool Insert(int index) {
     if (index < 0 || Contains(index)) return false;
-    if (static_cast<std::size_t>(index) >= bits_.size()) {
-      bits_.resize(std::max<std::size_t>(2 * bits_.size(), static_cast<std::size_t>(index) + 1));
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= bits_.size() && at < 64 * (size_ + 1) + 4096) {
+      bits_.resize(std::max(2 * bits_.size(), at + 1));
     }
-    bits_[index] = true;
+    if (at < bits_.size()) {
+      bits_[at] = true;
+    } else {
+      far_.insert(index);
+    }
     ++size_;
     return true;
   }
@@ -45,6 +54,7 @@ class IndexSet {
 
  private:
   std::vector<bool> bits_;
+  std::unordered_set<int> far_;
   std::size_t size_ = 0;
 };
 
@@ -197,9 +207,6 @@ inline bool Fails(Call call) {
   ++fault.calls;
   return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
 }
-
-// Lists the part's objects in its directory, when their indices are dense enough for one.
-void BuildDirectory(Part& part);
 
 // So that the next push_back cannot throw, at the cost of an amortised constant.
 template <typename T>

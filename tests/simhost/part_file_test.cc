@@ -154,6 +154,12 @@ TEST_F(PartFile, FindsTheObjectsOfAPartWhoseIndicesAreSparse) {
   EXPECT_EQ(added, kNextIndex);
   const YrObjHandle found{added};
   EXPECT_STREQ(YrOmNameGet(&found), "added");
+
+  ASSERT_EQ(YrOmObjGrpIns(group_, added), 0);
+  DeleteObject(added);
+  std::vector<int> members;
+  ASSERT_EQ(YrOmObjGrpGet(group_, &members), 0);
+  EXPECT_THAT(members, ElementsAre(face_, block_));
 }
 
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
