@@ -19,7 +19,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
@@ -43,40 +42,10 @@ void Require(bool condition, const char* problem) {
   if (!condition) throw FileError(problem);
 }
 
-std::uint32_t Checksum(std::string_view bytes, std::uint32_t start = 0) {
+std::uint32_t Checksum(std::string_view bytes) {
   return static_cast<std::uint32_t>(
-      crc32_z(start, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+      crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
-
-// The checksum of the whole file in the one pass that reads or writes it: the records, whose own
-// checksums are taken anyway, are joined in by theirs instead of being read again.
-class FileChecksum {
- public:
-  explicit FileChecksum(const std::string& bytes) : bytes_(bytes) {}
-
-  // Takes in the bytes before `end` that it has not seen yet.
-  void TakeUpTo(std::size_t end) {
-    sum_ = Checksum(std::string_view(bytes_).substr(done_, end - done_), sum_);
-    done_ = end;
-  }
-
-  // Takes in the `length` bytes at `start`, whose checksum is `part`, without reading them.
-  void Join(std::size_t start, std::size_t length, std::uint32_t part) {
-    TakeUpTo(start);
-    auto op = ops_.find(length);  // Records of one type mostly have one length.
-    if (op == ops_.end()) op = ops_.emplace(length, crc32_combine_gen(length)).first;
-    sum_ = static_cast<std::uint32_t>(crc32_combine_op(sum_, part, op->second));
-    done_ = start + length;
-  }
-
-  std::uint32_t Sum() const { return sum_; }
-
- private:
-  const std::string& bytes_;
-  std::size_t done_ = 0;
-  std::uint32_t sum_ = 0;
-  std::unordered_map<std::size_t, uLong> ops_;
-};
 
 // ---- Writing
 
@@ -89,19 +58,17 @@ void Put(MemoryStream& out, T value) {
 void PutText(MemoryStream& out, std::string text) { out.MoveText(text); }
 
 // The block writes its record into the file's stream, after room for the length.
-void PutRecord(MemoryStream& out, YrDbBaseObj* impl, FileChecksum& file_sum) {
+void PutRecord(MemoryStream& out, YrDbBaseObj* impl) {
   const std::size_t length_at = out.size();
   Put<std::uint32_t>(out, 0);
   Require(impl && impl->Io(&out) == 0, "a block did not write its record");
   const std::size_t start = length_at + 4, length = out.size() - start;
   Require(length <= std::numeric_limits<std::uint32_t>::max(), "a record is too long");
   out.Overwrite(length_at, length, 4);
-  const std::uint32_t checksum = Checksum(std::string_view(out.bytes()).substr(start, length));
-  file_sum.Join(start, length, checksum);
-  Put(out, checksum);
+  Put(out, Checksum(std::string_view(out.bytes()).substr(start, length)));
 }
 
-void PutObject(MemoryStream& out, int index, const Object& object, FileChecksum& file_sum) {
+void PutObject(MemoryStream& out, int index, const Object& object) {
   if (object.host_class == kOmBlockClass) {
     Put(out, object.family);
     Put(out, object.class_key);
@@ -109,7 +76,7 @@ void PutObject(MemoryStream& out, int index, const Object& object, FileChecksum&
   Put(out, index);
   Put<std::uint8_t>(out, object.inactive);
   PutText(out, object.name);
-  if (object.host_class == kOmBlockClass) PutRecord(out, object.impl, file_sum);
+  if (object.host_class == kOmBlockClass) PutRecord(out, object.impl);
   if (object.host_class == kGroupClass) {
     Put(out, static_cast<std::uint32_t>(object.members.size()));
     for (int member : object.members) Put(out, member);
@@ -118,7 +85,6 @@ void PutObject(MemoryStream& out, int index, const Object& object, FileChecksum&
 
 std::string Encode(const Part& part) {
   MemoryStream out;
-  FileChecksum file_sum(out.bytes());
   for (char c : std::string(kMarker) + TheHost().session.version_text + ",\n") Put(out, c);
   Put(out, part.next_index);
   for (int host_class : kClassesInFileOrder) {
@@ -129,11 +95,10 @@ std::string Encode(const Part& part) {
     std::sort(indices.begin(), indices.end());
     out.reserve(out.size() + indices.size() * kUsualObjectSize);
     Put(out, static_cast<std::uint32_t>(indices.size()));
-    for (int index : indices) PutObject(out, index, part.objects.at(index), file_sum);
+    for (int index : indices) PutObject(out, index, part.objects.at(index));
   }
   Put(out, part.root_index);
-  file_sum.TakeUpTo(out.size());
-  Put(out, file_sum.Sum());
+  Put(out, Checksum(out.bytes()));
   return out.take_bytes();
 }
 
@@ -175,8 +140,7 @@ std::uint32_t GetCount(MemoryStream& in, std::size_t smallest_item) {
   return count;
 }
 
-void GetObject(MemoryStream& in, int host_class, Part& part, Records& records,
-               FileChecksum& file_sum) {
+void GetObject(MemoryStream& in, int host_class, Part& part, Records& records) {
   Object object;
   object.record.live = 1;
   object.host_class = host_class;
@@ -189,9 +153,7 @@ void GetObject(MemoryStream& in, int host_class, Part& part, Records& records,
   object.name = GetText(in);
   if (host_class == kOmBlockClass) {
     const std::string& record = records.emplace_back(index, GetText(in)).second;
-    const std::uint32_t checksum = Checksum(record);
-    file_sum.Join(in.size() - in.remaining() - record.size(), record.size(), checksum);
-    Require(Get<std::uint32_t>(in) == checksum, "a record fails its checksum");
+    Require(Get<std::uint32_t>(in) == Checksum(record), "a record fails its checksum");
   }
   if (host_class == kGroupClass) {
     object.members.resize(GetCount(in, sizeof(int)));
@@ -214,7 +176,6 @@ void CheckReferences(const Part& part) {
 
 std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   MemoryStream in(std::move(bytes));
-  FileChecksum file_sum(in.bytes());
   for (char c : kMarker) Require(Get<char>(in) == c, "not a part file");
   while (Get<char>(in) != '\n') continue;
 
@@ -230,13 +191,12 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
     const std::uint32_t count = GetCount(in, kSmallestObjectSize);
     part->objects.reserve(part->objects.size() + count);
     if (host_class == kOmBlockClass) records.reserve(count);
-    for (auto left = count; left > 0; --left) GetObject(in, host_class, *part, records, file_sum);
+    for (auto left = count; left > 0; --left) GetObject(in, host_class, *part, records);
   }
   part->root_index = Get<int>(in);
   CheckReferences(*part);
 
-  file_sum.TakeUpTo(in.size() - in.remaining());
-  const std::uint32_t sum = file_sum.Sum();
+  const std::uint32_t sum = Checksum({in.bytes().data(), in.bytes().size() - in.remaining()});
   Require(Get<std::uint32_t>(in) == sum && in.remaining() == 0, "the file fails its checksum");
   return part;
 }
