@@ -31,9 +31,7 @@ class ORRA_API MemoryStream : public YrOmStream {
   // every value of every record goes through it.
   bool MoveBits(std::uint64_t& bits, std::size_t width) {
     if (direction != 0) {
-      char wire[sizeof bits];
-      for (std::size_t i = 0; i < width; ++i) wire[i] = static_cast<char>(bits >> (8 * i));
-      bytes_.append(wire, width);
+      for (std::size_t i = 0; i < width; ++i) bytes_.push_back(static_cast<char>(bits >> (8 * i)));
       return true;
     }
     if (!CanRead(width)) return false;
