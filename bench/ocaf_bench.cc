@@ -5,11 +5,14 @@
 // YRDB_BENCH_OBJECTS sets the number of objects (100000 by default).
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -42,11 +45,43 @@ std::map<std::pair<Links, System>, Figures>& Results() {
 // Of several runs, the fastest of each step; sizes do not vary.
 Figures Best(const Figures& a, const Figures& b) {
   Figures best = b;
-  for (double Figures::*step : {&Figures::create, &Figures::read, &Figures::open_read,
-                                &Figures::write, &Figures::undo, &Figures::save, &Figures::load}) {
+  for (double Figures::*step :
+       {&Figures::create, &Figures::read, &Figures::open_read, &Figures::write, &Figures::undo,
+        &Figures::save, &Figures::load, &Figures::net_copy, &Figures::net_delete}) {
     best.*step = std::min(a.*step, b.*step);
   }
   return best;
+}
+
+// A net copy's walk nests once per object along a chain of references, deeper than a thread's
+// usual stack allows; both systems run on a thread with room for it, so that they run alike.
+constexpr std::size_t kRunStack = std::size_t{1} << 30;
+
+Figures OnLargeStack(const std::function<Figures()>& run) {
+  struct Job {
+    const std::function<Figures()>& run;
+    Figures figures;
+    std::exception_ptr failure;
+  } job{run, {}, nullptr};
+  const auto body = [](void* argument) -> void* {
+    Job& job = *static_cast<Job*>(argument);
+    try {
+      job.figures = job.run();
+    } catch (...) {
+      job.failure = std::current_exception();
+    }
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_t thread;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kRunStack);
+  const bool started = pthread_create(&thread, &attributes, body, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) throw std::runtime_error("cannot start the thread of a run");
+  pthread_join(thread, nullptr);
+  if (job.failure) std::rethrow_exception(job.failure);
+  return job.figures;
 }
 
 void Workload(benchmark::State& state, System system, Links links) {
@@ -57,8 +92,10 @@ void Workload(benchmark::State& state, System system, Links links) {
   bool first = true;
   for (auto _ : state) {
     try {
-      const Figures run =
-          system == System::kYrDb ? RunYrDb(links, objects, path) : RunOcaf(links, objects, path);
+      const Figures run = OnLargeStack([&] {
+        return system == System::kYrDb ? RunYrDb(links, objects, path)
+                                       : RunOcaf(links, objects, path);
+      });
       best = first ? run : Best(best, run);
       first = false;
     } catch (const std::exception& failure) {
@@ -103,6 +140,8 @@ constexpr Row kRows[] = {
     {"undo", &Figures::undo, "ns", 0.2},
     {"save to a file", &Figures::save, "ns", 0.1},
     {"load from the file", &Figures::load, "ns", 0.1},
+    {"net copy of all objects", &Figures::net_copy, "ns", 0},
+    {"net delete of the copy", &Figures::net_delete, "ns", 0},
     {"memory after the edit", &Figures::memory, "B", 0.33},
     {"file size", &Figures::file, "B", 1},
 };

@@ -1,9 +1,16 @@
 // The workload through OCAF, in its fastest layout: one label per object, holding a
 // TDataStd_IntegerArray, a TDataStd_RealArray, a TDataStd_Name and a TDF_Reference; one
 // transaction per step; binary persistence (BinLOcaf).
+//
+// OCAF has no net copy or net delete. Their nearest equivalents: TDF_CopyLabel of the label that
+// holds all the objects to a new label beside it, which copies every attribute and points the
+// copied references at the copied labels, as a net copy remaps its copies; and ForgetAllAttributes
+// on the copy's labels, since OCAF never removes a label. Each runs as one undoable command, as a
+// change of a document does.
 
 #include <BinLDrivers.hxx>
 #include <TCollection_ExtendedString.hxx>
+#include <TDF_CopyLabel.hxx>
 #include <TDF_Label.hxx>
 #include <TDF_Reference.hxx>
 #include <TDataStd_IntegerArray.hxx>
@@ -104,6 +111,24 @@ Figures RunOcaf(Links links, int objects, const std::string& path) {
   Require(app->Open(TCollection_ExtendedString(path.c_str()), doc) == PCDM_RS_OK, "load");
   figures.load = timer.Lap();
   Require(FirstInt(doc, objects - 1) == IntValue(objects - 1, 0), "loaded value");
+
+  doc->SetUndoLimit(10);
+  timer.Restart();
+  doc->OpenCommand();
+  const TDF_Label copy = doc->Main().Father().FindChild(doc->Main().Tag() + 1, Standard_True);
+  TDF_CopyLabel copier(doc->Main(), copy);
+  copier.Perform();
+  Require(copier.IsDone() && doc->CommitCommand(), "copy");
+  figures.net_copy = timer.Lap();
+  Require(IntsOf(copy.FindChild(objects, Standard_False))->Value(1) == IntValue(objects - 1, 0),
+          "copied value");
+
+  timer.Restart();
+  doc->OpenCommand();
+  copy.ForgetAllAttributes(Standard_True);
+  Require(doc->CommitCommand(), "delete");
+  figures.net_delete = timer.Lap();
+  Require(!copy.FindChild(objects, Standard_False).HasAttribute(), "deleted copy");
   app->Close(doc);
   return figures;
 }

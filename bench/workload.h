@@ -1,6 +1,7 @@
 // The workload that bench/ocaf_bench.cc runs through YrDbBase and through OpenCASCADE's OCAF: a
 // number of objects, each with 4 ints, 4 doubles, a name and a reference to another object, then a
-// read, an undoable write, its undo, a save to a file and a load from it.
+// read, an undoable write, its undo, a save to a file and a load from it, then a copy of all the
+// objects, which reference each other as the originals do, and the delete of that copy.
 
 #pragma once
 
@@ -23,7 +24,9 @@ struct Figures {
   double undo = 0;
   double save = 0;
   double load = 0;
-  double memory = 0;  // Held after the edit, its undo data included.
+  double net_copy = 0;    // All of the loaded objects, with their links among the copies.
+  double net_delete = 0;  // The copy.
+  double memory = 0;      // Held after the edit, its undo data included.
   double file = 0;
 };
 

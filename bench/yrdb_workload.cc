@@ -1,12 +1,15 @@
 // The workload through YrDbBase and the simulated host. New entities come from their factory and
 // are made blocks of the part as the access object's Save does (filed in a task); every later
 // change goes through an entity's access object, with the host taking a snapshot at the touch.
+// The net copy and net delete are the task's: it lists every entity.
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "host/factory_registry.h"
+#include "host/net_copy.h"
+#include "host/net_delete.h"
 #include "host/persist.h"
 #include "simhost/control.h"
 #include "store/system_fields.h"
@@ -55,11 +58,10 @@ void StartTracking(YrObj& object) {
   object.GetData()->GetChangeState().Begin();
 }
 
-// The task in which the entities are filed, touched once for all of them.
-YrRootData& MakeTask() {
+// The task in which the entities are filed, touched once for all of them, and its index.
+YrRootData& MakeTask(int& index) {
   auto* task =
       static_cast<YrObjTask*>(YrFactoryRegistry::GetInstance().TaskFactory()->CreateWithDefaults());
-  int index = -1;
   Require(task && SaveTaskObj(task, index), "task");
   YrRootHelper root;
   Require(root.AddTask(YrIdxToHandle(index)) == 0, "file the task");
@@ -104,13 +106,15 @@ int FirstInt(int index) {
 
 Figures RunYrDb(Links links, int objects, const std::string& path) {
   YrFactory& factory = StartLibrary();
+  simhost::SetMaxMessageDepth(2 * objects + 10);  // The copy's walk along the links.
   const std::vector<int> targets = LinkTargets(links, objects);
   std::vector<int> indices(objects);
   Figures figures;
   const double heap_before = HeapInUse();
   LapTimer timer(objects);
 
-  YrRootData& task = MakeTask();
+  int task_index = -1;
+  YrRootData& task = MakeTask(task_index);
   for (int i = 0; i < objects; ++i) indices[i] = MakeEntity(factory, task, i);
   for (int i = 0; i < objects; ++i) {
     Access access(YrIdxToHandle(indices[i]));
@@ -156,6 +160,14 @@ Figures RunYrDb(Links links, int objects, const std::string& path) {
   Require(simhost::ReadPart(path).ok(), "load");
   figures.load = timer.Lap();
   Require(FirstInt(indices.back()) == IntValue(objects - 1, 0), "loaded value");
+
+  timer.Restart();
+  const int copy = NetCopyTask(task_index);
+  figures.net_copy = timer.Lap();
+  Require(copy > 0, "copy");
+  Require(NetDeleteTask(copy) == 0, "delete");
+  figures.net_delete = timer.Lap();
+  Require(FirstInt(indices.back()) == IntValue(objects - 1, 0), "value kept");
   simhost::Reset();
   DestroyProcessWideObjects();
   return figures;

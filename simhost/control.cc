@@ -24,23 +24,23 @@ int AddHostObject(const std::string& name) {
 void DeleteObject(int index) { DeleteObjects({index}); }
 
 void DeleteObjects(const std::vector<int>& indices) {
-  std::unordered_set<int> deleted;
+  IndexSet deleted;
   for (int index : indices) {
     Object* object = Find(index);
     if (!object) continue;
     object->record.live = 0;
     ReleaseImplementations(*object);
-    deleted.insert(index);
+    deleted.Insert(index);
   }
   if (deleted.empty()) return;
 
   Part& part = *TheHost().part;
   ForgetSavedStates(part, deleted, /*release=*/true);
-  if (deleted.count(part.root_index) != 0) part.root_index = -1;
-  for (auto& entry : part.objects) {
-    std::vector<int>& members = entry.second.members;
+  if (deleted.Contains(part.root_index)) part.root_index = -1;
+  for (int group : part.groups) {
+    std::vector<int>& members = part.objects.at(group).members;
     members.erase(std::remove_if(members.begin(), members.end(),
-                                 [&](int member) { return deleted.count(member) != 0; }),
+                                 [&](int member) { return deleted.Contains(member); }),
                   members.end());
   }
 }

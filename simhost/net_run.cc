@@ -39,7 +39,7 @@ class DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 
   bool TooDeep() const {
-    if (Current().message_depth <= kMaxMessageDepth) return false;
+    if (Current().message_depth <= Current().max_message_depth) return false;
     Current().went_too_deep = true;
     return true;
   }
@@ -60,14 +60,9 @@ class RunScope {
   RunScope& operator=(const RunScope&) = delete;
 };
 
-bool IsListed(const Run& run, int index) {
-  const std::vector<int>& listed = run.list.indices;
-  return std::find(listed.begin(), listed.end(), index) != listed.end();
-}
-
 int PassToMembers(Run& run, int group, YrObjMsg* msg) {
   const Object* head = Find(group);
-  if (!head || !IsListed(run, group) || !run.passed_groups.insert(group).second) return 0;
+  if (!head || !run.list.set.Contains(group) || !run.passed_groups.insert(group).second) return 0;
   const std::vector<int> members = head->members;  // A member's answer may change them.
   for (int member : members) {
     if (YrOmMsgFn::YrNetMsgIdx(member, msg) != 0) return -1;
@@ -123,6 +118,8 @@ Object BlankCopyOf(const Object& source) {
 // Files a copy of each listed object under a new index, blocks with an empty implementation of
 // their factory. False when one cannot be made; those made so far stay in `run.copies`.
 bool MakeCopies(Run& run) {
+  run.copies.reserve(run.list.indices.size());
+  run.copy_of.reserve(run.list.indices.size());
   for (int old_index : run.list.indices) {
     const Object* source = Find(old_index);
     if (!source || !CanAddObject()) return false;
@@ -135,7 +132,8 @@ bool MakeCopies(Run& run) {
     YrDbBaseObj* impl = copy.impl;
     const int new_index = AddObject(std::move(copy));
     if (impl) YrDbBaseObjAccess::SetIndex(impl, new_index);
-    run.copies[old_index] = new_index;
+    run.copies.emplace_back(old_index, new_index);
+    run.copy_of.emplace(old_index, new_index);
   }
   return true;
 }
@@ -152,7 +150,7 @@ bool FillCopies(const Run& run) {
 
 // The host maps a group's members itself, and tells each block of the copy the map.
 bool RemapCopies(const Run& run) {
-  const auto* saved = std::exchange(Current().index_map, &run.copies);
+  const auto* saved = std::exchange(Current().index_map, &run.copy_of);
   bool remapped = true;
   for (const auto& [old_index, new_index] : run.copies) {
     Object* copy = Find(new_index);
@@ -169,6 +167,7 @@ bool RemapCopies(const Run& run) {
 
 void DropCopies(const Run& run) {
   std::vector<int> copies;
+  copies.reserve(run.copies.size());
   for (const auto& [old_index, new_index] : run.copies) copies.push_back(new_index);
   DeleteObjects(copies);
 }
@@ -198,10 +197,13 @@ int HostListMethod(YrObjHandle* object, YrObjMsg* msg) {
 
 bool WentTooDeep() { return TheHost().session.went_too_deep; }
 
+void SetMaxMessageDepth(int depth) { Current().max_message_depth = depth; }
+
 int SendIdxMap(int index, const std::map<int, int>& map) {
   Object* block = Find(index, kOmBlockClass);
   if (!block || !block->impl) return -1;
-  const auto* saved = std::exchange(Current().index_map, &map);
+  const std::unordered_map<int, int> lookup(map.begin(), map.end());
+  const auto* saved = std::exchange(Current().index_map, &lookup);
   YrObjMsg msg;
   msg.id = kIdxMapMsg;
   const int result = block->impl->OnIdxMap(&msg);
@@ -222,8 +224,8 @@ int YrOmNetCopy(int, YrObjHandle* source, YrObjHandle* copy, YrOmPostFn post) {
   Run run;
   const RunScope scope(run);
   if (WalkAndPost(run, source->index, post) != 0 || CopyListed(run) != 0) return -1;
-  const auto made = run.copies.find(source->index);
-  *copy = YrObjHandle{made == run.copies.end() ? -1 : made->second};
+  const auto made = run.copy_of.find(source->index);
+  *copy = YrObjHandle{made == run.copy_of.end() ? -1 : made->second};
   if (Object* object = Find(copy->index)) copy->record = &object->record;
   return 0;
 }
@@ -234,7 +236,7 @@ int YrOmNetDelIdxEx(int index, YrOmPostFn post) { return DeleteRun(index, post);
 
 int YrOmAddToList(YrOmList* list, int index) {
   if (Fails(Call::kAddToList) || !list || !Find(index)) return -1;
-  if (list->set.insert(index).second) list->indices.push_back(index);
+  if (list->set.Insert(index)) list->indices.push_back(index);
   return 0;
 }
 
@@ -250,7 +252,7 @@ int YrOmMsgFn::YrNetMsgIdx(int index, YrObjMsg* msg) {
 
 void YrOmMsgFn::YrOmIdxMap(int* index) {
   if (Current().index_map_hook) Current().index_map_hook();
-  const std::map<int, int>* map = Current().index_map;
+  const std::unordered_map<int, int>* map = Current().index_map;
   if (!map || !index) return;
   const auto found = map->find(*index);
   if (found != map->end()) *index = found->second;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -29,7 +30,7 @@ namespace {
 constexpr std::string_view kMarker = "Kivan,";
 constexpr int kClassesInFileOrder[] = {kOmBlockClass, kPlainClass, kGroupClass};
 constexpr std::size_t kSmallestObjectSize = 4 + 1 + 4;
-constexpr std::size_t kUsualRecordSize = 256;  // Saves a record a few reallocations as it grows.
+constexpr std::size_t kUsualObjectSize = 256;  // Saves the file's bytes most reallocations.
 
 using Records = std::vector<std::pair<int, std::string>>;  // Block index, record.
 
@@ -56,13 +57,15 @@ void Put(MemoryStream& out, T value) {
 
 void PutText(MemoryStream& out, std::string text) { out.MoveText(text); }
 
+// The block writes its record into the file's stream, after room for the length.
 void PutRecord(MemoryStream& out, YrDbBaseObj* impl) {
-  MemoryStream record;
-  record.reserve(kUsualRecordSize);
-  Require(impl && impl->Io(&record) == 0, "a block did not write its record");
-  const std::uint32_t checksum = Checksum(record.bytes());
-  PutText(out, record.take_bytes());
-  Put(out, checksum);
+  const std::size_t length_at = out.size();
+  Put<std::uint32_t>(out, 0);
+  Require(impl && impl->Io(&out) == 0, "a block did not write its record");
+  const std::size_t start = length_at + 4, length = out.size() - start;
+  Require(length <= std::numeric_limits<std::uint32_t>::max(), "a record is too long");
+  out.Overwrite(length_at, length, 4);
+  Put(out, Checksum(std::string_view(out.bytes()).substr(start, length)));
 }
 
 void PutObject(MemoryStream& out, int index, const Object& object) {
@@ -90,6 +93,7 @@ std::string Encode(const Part& part) {
       if (object.record.live && object.host_class == host_class) indices.push_back(index);
     }
     std::sort(indices.begin(), indices.end());
+    out.reserve(out.size() + indices.size() * kUsualObjectSize);
     Put(out, static_cast<std::uint32_t>(indices.size()));
     for (int index : indices) PutObject(out, index, part.objects.at(index));
   }
@@ -148,16 +152,19 @@ void GetObject(MemoryStream& in, int host_class, Part& part, Records& records) {
   object.inactive = Get<std::uint8_t>(in) != 0;
   object.name = GetText(in);
   if (host_class == kOmBlockClass) {
-    records.emplace_back(index, GetText(in));
-    Require(Get<std::uint32_t>(in) == Checksum(records.back().second),
-            "a record fails its checksum");
+    const std::string& record = records.emplace_back(index, GetText(in)).second;
+    Require(Get<std::uint32_t>(in) == Checksum(record), "a record fails its checksum");
   }
   if (host_class == kGroupClass) {
     object.members.resize(GetCount(in, sizeof(int)));
     for (int& member : object.members) member = Get<int>(in);
   }
   Require(index > 0 && index < part.next_index, "an index is out of range");
-  Require(part.objects.emplace(index, std::move(object)).second, "an index occurs twice");
+  const auto [added, is_new] = part.objects.emplace(index, std::move(object));
+  Require(is_new, "an index occurs twice");
+  if (static_cast<std::size_t>(index) < part.directory.size())
+    part.directory[index] = &added->second;
+  if (host_class == kGroupClass) part.groups.push_back(index);
 }
 
 void CheckReferences(const Part& part) {
@@ -175,10 +182,16 @@ std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
   auto part = std::make_unique<Part>();
   part->next_index = Get<int>(in);
   Require(part->next_index > 0, "an index is out of range");
+  // A file may name any index: the directory is kept only where the file could fill most of it.
+  if (static_cast<std::size_t>(part->next_index) <=
+      2 * in.remaining() / kSmallestObjectSize + 1024) {
+    part->directory.assign(part->next_index, nullptr);
+  }
   for (int host_class : kClassesInFileOrder) {
-    for (auto left = GetCount(in, kSmallestObjectSize); left > 0; --left) {
-      GetObject(in, host_class, *part, records);
-    }
+    const std::uint32_t count = GetCount(in, kSmallestObjectSize);
+    part->objects.reserve(part->objects.size() + count);
+    if (host_class == kOmBlockClass) records.reserve(count);
+    for (auto left = count; left > 0; --left) GetObject(in, host_class, *part, records);
   }
   part->root_index = Get<int>(in);
   CheckReferences(*part);

@@ -20,14 +20,13 @@ void Discard(std::unique_ptr<Part> part) {
 Object* Find(int index) {
   Part* part = TheHost().part.get();
   if (!part) return nullptr;
-  Object* object = part->last_found.second;
-  if (!object || part->last_found.first != index) {
-    const auto found = part->objects.find(index);
-    if (found == part->objects.end()) return nullptr;
+  Object* object = nullptr;
+  if (index > 0 && static_cast<std::size_t>(index) < part->directory.size()) {
+    object = part->directory[index];
+  } else if (const auto found = part->objects.find(index); found != part->objects.end()) {
     object = &found->second;
-    part->last_found = {index, object};
   }
-  return object->record.live ? object : nullptr;
+  return object && object->record.live ? object : nullptr;
 }
 
 Object* Find(int index, int host_class) {
@@ -40,10 +39,18 @@ bool CanAddObject() {
   return part && part->next_index < std::numeric_limits<int>::max();
 }
 
+// Room is made in the lists first, so that running out of memory leaves the part as it was.
 int AddObject(Object object) {
   Part& part = *TheHost().part;
+  const int index = part.next_index;
+  const bool group = object.host_class == kGroupClass;
+  const bool listed = part.directory.size() == static_cast<std::size_t>(index);
+  if (group) MakeRoomForOneMore(part.groups);
+  if (listed) MakeRoomForOneMore(part.directory);
   object.record.live = 1;
-  part.objects.emplace(part.next_index, std::move(object));
+  Object& added = part.objects.emplace(index, std::move(object)).first->second;
+  if (group) part.groups.push_back(index);
+  if (listed) part.directory.push_back(&added);
   return part.next_index++;
 }
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,48 @@
 #include "host/orra/net_run.h"
 #include "simhost/control.h"
 
+namespace simhost {
+
+// A set of object indices, one bit per index while they are dense enough: a run enters every
+// object that it reaches, and a part's indices mostly come one after the other. An index far beyond
+// those held, such as one that a file brought in, goes into a hash set instead, so that the bits
+// never take more than a few bytes per index held. Negative indices are never held.
+class IndexSet {
+ public:
+  bool Contains(int index) const {
+    if (index < 0) return false;
+    if (static_cast<std::size_t>(index) < bits_.size() && bits_[index]) return true;
+    return !far_.empty() && far_.count(index) != 0;
+  }
+  // False when the index is there already or is negative.
+  bool Insert(int index) {
+    if (index < 0 || Contains(index)) return false;
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= bits_.size() && at < 64 * (size_ + 1) + 4096) {
+      bits_.resize(std::max(2 * bits_.size(), at + 1));
+    }
+    if (at < bits_.size()) {
+      bits_[at] = true;
+    } else {
+      far_.insert(index);
+    }
+    ++size_;
+    return true;
+  }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::vector<bool> bits_;
+  std::unordered_set<int> far_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace simhost
+
 // The list of a net run: the indices that the methods have listed, in order, each once.
 struct YrOmList {
-  std::vector<int> indices;     // In the order of listing.
-  std::unordered_set<int> set;  // The same, to find one at once.
+  std::vector<int> indices;  // In the order of listing.
+  simhost::IndexSet set;     // The same, to find one at once.
 };
 
 struct YrDbBaseObjAccess {
@@ -75,14 +114,17 @@ struct Part {
   // A deleted object stays here, no longer live, because handles may still point at its record.
   // A node keeps its address, so those pointers stay valid as the part grows.
   std::unordered_map<int, Object> objects;
+  std::vector<int> groups;  // The indices of the objects that are groups, so that a delete can
+                            // take its objects out of every group without a walk over the part.
   int next_index = 1;
   int root_index = -1;
   std::string path;
   History history;
 
-  // The last object that Find found: the calls about one object come in runs. A node of the map
-  // keeps its address, so this stays valid until the part goes.
-  std::pair<int, Object*> last_found = {0, nullptr};
+  // Each object by its index, from 1 on, while the indices in use are dense: the part made them
+  // one after the other, or a file brought them in with few gaps. Beyond it, the map finds them.
+  // A node of the map keeps its address, so these stay valid until the part goes.
+  std::vector<Object*> directory = {nullptr};
 };
 
 struct LoggedFactory {
@@ -97,7 +139,9 @@ struct Run {
   YrOmList list;
   YrObjMsg msg;
   std::set<int> passed_groups;  // The listed groups that have passed the message to their members.
-  std::map<int, int> copies;    // Old index to new, once the copies are made.
+  // Once the copies are made: old index to new, in the order of the list, and the same to look up.
+  std::vector<std::pair<int, int>> copies;
+  std::unordered_map<int, int> copy_of;
 };
 
 struct Fault {
@@ -128,8 +172,9 @@ struct Session {
   // Net runs, the innermost last, and the depth of the net messages under way.
   std::vector<Run*> runs;
   int message_depth = 0;
+  int max_message_depth = kMaxMessageDepth;
   bool went_too_deep = false;
-  const std::map<int, int>* index_map = nullptr;  // What YrOmIdxMap rewrites with, if anything.
+  const std::unordered_map<int, int>* index_map = nullptr;  // What YrOmIdxMap rewrites with.
   std::function<void()> index_map_hook;
 };
 
@@ -161,6 +206,12 @@ inline bool Fails(Call call) {
   Fault& fault = FaultOf(call);
   ++fault.calls;
   return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
+}
+
+// So that the next push_back cannot throw, at the cost of an amortised constant.
+template <typename T>
+void MakeRoomForOneMore(std::vector<T>& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, 2 * list.size()));
 }
 
 // Makes `part` (or none) the active part and hands back the previous one.
@@ -202,7 +253,7 @@ bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl);
 // Drops the block's states from the history: back to the factory when `release`, or forgotten when
 // the plug-in has destroyed its objects itself.
 void ForgetSavedStates(Part& part, int index, bool release);
-void ForgetSavedStates(Part& part, const std::unordered_set<int>& indices, bool release);
+void ForgetSavedStates(Part& part, const IndexSet& indices, bool release);
 
 // Deletes the live ones of the objects at once: each goes out of every group in one pass over the
 // part, so a run's delete costs what its list and the part hold, not their product.

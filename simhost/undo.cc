@@ -15,12 +15,6 @@
 namespace simhost {
 namespace {
 
-// So that the next push_back cannot throw, at the cost of an amortised constant.
-template <typename T>
-void MakeRoomForOneMore(std::vector<T>& list) {
-  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, 2 * list.size()));
-}
-
 History* ActiveHistory() { return TheHost().part ? &TheHost().part->history : nullptr; }
 
 void Release(const Part& part, SavedState& saved) {
@@ -117,13 +111,15 @@ bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
 }
 
 void ForgetSavedStates(Part& part, int index, bool release) {
-  ForgetSavedStates(part, std::unordered_set<int>{index}, release);
+  IndexSet indices;
+  indices.Insert(index);
+  ForgetSavedStates(part, indices, release);
 }
 
-void ForgetSavedStates(Part& part, const std::unordered_set<int>& indices, bool release) {
+void ForgetSavedStates(Part& part, const IndexSet& indices, bool release) {
   const auto forget = [&](Step& step) {
     for (SavedState& saved : step) {
-      if (indices.count(saved.index) == 0) continue;
+      if (!indices.Contains(saved.index)) continue;
       if (release) Release(part, saved);
       saved.state = nullptr;
     }

@@ -1,6 +1,5 @@
 #include "host/index_remap.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "host/index_bridge.h"
@@ -8,19 +7,22 @@
 #include "host/obj.h"
 #include "host/orra/messages.h"
 #include "host/stored_indices.h"
+#include "util/index_table.h"
+#include "util/scratch.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-using IndexMapping = std::unordered_map<int, int>;
+using IndexMapping = YrIndexTable<int>;
 
 // Asks the host for the new index of each distinct index of the part, before anything is
 // rewritten: the host is called only here, so the rewrite that follows runs with nothing between
 // the collector and the stores.
 int PlanPart(YrObjData& data, YrIndexPart part, IndexMapping& mapping) {
-  std::vector<int> indices;
-  const int result = CopyStoredIndices(data, part, indices);
-  for (int index : indices) {
+  YrScratch<std::vector<int>> indices;
+  const int result = CopyStoredIndices(data, part, *indices);
+  mapping.reserve(indices->size());
+  for (int index : *indices) {
     if (mapping.count(index)) continue;
     int mapped = index;
     RemapStoredIdx(mapped);

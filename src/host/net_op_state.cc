@@ -52,36 +52,33 @@ int YrNetOpState::AddToList(YrObjHandle* handle, YrObjMsg* msg) {
 
 bool YrNetOpState::ReserveTempIdx(int old_index) {
   IndexMap& map = GetIndexMap();
-  if (map.old_to_temp.count(Key(old_index))) return false;
-  while (map.temp_to_pair.count(map.next_temp)) ++map.next_temp;
-  map.temp_to_pair[map.next_temp] = {Key(old_index), kUnknownNew};
-  map.old_to_temp[Key(old_index)] = map.next_temp++;
+  const auto temp = static_cast<std::uint32_t>(map.temp_to_pair.size());
+  if (!map.old_to_temp.emplace(old_index, temp).second) return false;
+  map.temp_to_pair.emplace_back(Key(old_index), kUnknownNew);
   return true;
 }
 
 bool YrNetOpState::MapIndex(int old_index, int new_index) {
   IndexMap& map = GetIndexMap();
-  const auto temp = map.old_to_temp.find(Key(old_index));
-  if (temp == map.old_to_temp.end() || map.old_to_temp.count(Key(new_index))) return false;
+  const auto temp = map.old_to_temp.find(old_index);
+  if (temp == map.old_to_temp.end() || map.old_to_temp.count(new_index)) return false;
   map.temp_to_pair[temp->second] = {Key(old_index), Key(new_index)};
-  map.new_to_temp.emplace(Key(new_index), temp->second);
+  map.new_to_temp.emplace(new_index, temp->second);
   return true;
 }
 
-bool YrNetOpState::IsMappedNew(int index) { return GetIndexMap().new_to_temp.count(Key(index)); }
+bool YrNetOpState::IsMappedNew(int index) { return GetIndexMap().new_to_temp.count(index); }
 
 bool YrNetOpState::FindNewIdx(int old_index, int& new_index) {
   IndexMap& map = GetIndexMap();
-  const auto temp = map.old_to_temp.find(Key(old_index));
+  const auto temp = map.old_to_temp.find(old_index);
   if (temp == map.old_to_temp.end()) return false;
   new_index = static_cast<int>(map.temp_to_pair[temp->second].second);
   return true;
 }
 
 void YrNetOpState::ListNewIdx(std::vector<int>& indices) {
-  for (const auto& entry : GetIndexMap().new_to_temp) {
-    indices.push_back(static_cast<int>(entry.first));
-  }
+  for (const auto& entry : GetIndexMap().new_to_temp) indices.push_back(entry.first);
 }
 
 bool YrNetOpState::RecordRefDelta(int index, int delta) {

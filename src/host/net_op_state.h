@@ -12,12 +12,13 @@
 
 #include "host/orra/blocks.h"
 #include "host/orra/messages.h"
+#include "util/index_table.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
 class YrNetOpState {
  public:
-  using IndexStates = std::unordered_map<int, std::uint32_t>;
+  using IndexStates = YrIndexTable<std::uint32_t>;
 
   // Set by a net run for its own length; a nested run puts back what it found.
   static inline bool copy_in_progress = false;
@@ -43,12 +44,12 @@ class YrNetOpState {
   // ---- The index map of a copy: each object of the copy gets a temporary number when the post
   // action reserves it, and its new index when the remap meets it.
 
+  // The temporary numbers count from 0, so a number is a position in `temp_to_pair`.
   struct IndexMap {
-    std::unordered_map<std::uint32_t, std::uint32_t> old_to_temp;
-    std::unordered_map<std::uint32_t, std::uint32_t> new_to_temp;
-    std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> temp_to_pair;
-    std::uint32_t next_temp = 0;
-    std::unordered_map<int, int> ref_deltas;  // Each 1 or more.
+    YrIndexTable<std::uint32_t> old_to_temp;
+    YrIndexTable<std::uint32_t> new_to_temp;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> temp_to_pair;
+    YrIndexTable<int> ref_deltas;  // Each 1 or more.
     // The object that each copy is filled into, with its source's index: the host tells a copy
     // its index only when it maps the copy's indices, and a copy that no other copy references
     // would otherwise never be recorded.
@@ -58,9 +59,7 @@ class YrNetOpState {
     std::unordered_set<int> unreferenced_quotes;
   };
   static IndexMap& GetIndexMap();
-  static bool HasIdx(const IndexMap& map, int index) {
-    return map.old_to_temp.count(static_cast<std::uint32_t>(index)) != 0;
-  }
+  static bool HasIdx(const IndexMap& map, int index) { return map.old_to_temp.count(index) != 0; }
 
   static bool ReserveTempIdx(int old_index);
   static bool MapIndex(int old_index, int new_index);

@@ -1,6 +1,7 @@
 #include "host/stored_indices.h"
 
 #include "util/scope_guard.h"
+#include "util/scratch.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -40,17 +41,17 @@ int CollectGroupIds(YrObjData& data, YrIndexPart part, Slots& slots) {
 
 int CollectHandles(YrObjData& data, bool external, bool groups, Slots& slots) {
   YrFieldStore& store = data.SelectStore(external);
-  std::vector<std::uint32_t> ids;
+  YrScratch<std::vector<std::uint32_t>> ids;
   if (!groups) {
     return InPart(
-        data, [&] { return store.CollectHandleValues(ids, slots); },
+        data, [&] { return store.CollectHandleValues(*ids, slots); },
         [&store] { store.ForgetValuesCopy(); });
   }
-  std::vector<std::vector<std::int32_t>*> containers;
+  YrScratch<std::vector<std::vector<std::int32_t>*>> containers;
   const int result = InPart(
-      data, [&] { return store.CollectHandleGroups(ids, containers); },
+      data, [&] { return store.CollectHandleGroups(*ids, *containers); },
       [&store] { store.ForgetHandleGroupCopies(); });
-  for (std::vector<std::int32_t>* indices : containers) {
+  for (std::vector<std::int32_t>* indices : *containers) {
     for (std::int32_t& index : *indices) slots.push_back(&index);
   }
   return result;
@@ -95,18 +96,19 @@ void UnsharePart(YrObjData& data, YrIndexPart part) {
 }  // namespace
 
 int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out) {
-  Slots slots;
-  const int result = CollectSlots(data, part, slots);
-  for (const std::int32_t* slot : slots) out.push_back(*slot);
+  YrScratch<Slots> slots;
+  const int result = CollectSlots(data, part, *slots);
+  out.reserve(out.size() + slots->size());
+  for (const std::int32_t* slot : *slots) out.push_back(*slot);
   return result;
 }
 
 int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
                          const std::function<bool(int old_index, int& new_index)>& map) {
   if (IsNetOpInProgress()) UnsharePart(data, part);
-  Slots slots;
-  const int result = CollectSlots(data, part, slots);
-  for (std::int32_t* slot : slots) {
+  YrScratch<Slots> slots;
+  const int result = CollectSlots(data, part, *slots);
+  for (std::int32_t* slot : *slots) {
     int rewritten = *slot;
     if (map(*slot, rewritten)) *slot = rewritten;
   }

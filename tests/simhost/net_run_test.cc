@@ -176,6 +176,30 @@ TEST_F(SimulatedNetRun, EndsAWalkRoundACycleAndRefusesOneThatNeverEnds) {
   EXPECT_FALSE(WentTooDeep());
 }
 
+// A chain of references nests the walk once per object, and once more for the end of the chain:
+// one level deeper than the bound, a run is refused until the host is let go that deep, and Reset
+// puts the bound back.
+TEST_F(SimulatedNetRun, WalksAChainDeeperThanTheBoundOnlyWhenLetGoDeeper) {
+  const auto fresh_chain = [this] {
+    Reset();
+    NewPart();
+    YrOmMsgFn::SetMethodFn(kOmBlockClass, kOmListMsg, &ListUnlessKept);
+    int head = -1;
+    for (int i = 0; i < kMaxMessageDepth; ++i) head = links_.AddBlock(head);
+    return head;
+  };
+  EXPECT_EQ(Copy(fresh_chain()), -2);
+  EXPECT_TRUE(WentTooDeep());
+
+  const int head = fresh_chain();
+  SetMaxMessageDepth(kMaxMessageDepth + 1);
+  ASSERT_GT(Copy(head), 0);
+  EXPECT_EQ(links_.live_objects(), 2u * kMaxMessageDepth);
+  EXPECT_FALSE(WentTooDeep());
+
+  EXPECT_EQ(Copy(fresh_chain()), -2);
+}
+
 TEST_F(SimulatedNetRun, DeletesWhatIsListedAndTakesItOutOfEveryGroup) {
   const int face = AddHostObject("face");
   const int c = links_.AddBlock(-1), b = links_.AddBlock(c), a = links_.AddBlock(-1);

@@ -1,7 +1,12 @@
+#include <zlib.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,6 +84,82 @@ TEST_F(PartFile, ReadsBackEqual) {
   ASSERT_TRUE(WritePart(path_).ok());
   EXPECT_EQ(FileBytes(), written);
   EXPECT_GT(AddHostObject(), deleted_);
+}
+
+// The layout of the file, spelled out byte by byte: files of earlier versions must stay readable.
+class Layout {
+ public:
+  template <typename T>
+  Layout& Put(T value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof value);
+    for (std::size_t i = 0; i < sizeof value; ++i) bytes_ += static_cast<char>(bits >> (8 * i));
+    return *this;
+  }
+  Layout& Text(const std::string& text) {
+    Put(static_cast<std::uint32_t>(text.size()));
+    bytes_ += text;
+    return *this;
+  }
+  Layout& Checksum(const std::string& covered) {
+    return Put(static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size())));
+  }
+  Layout& Record(const DummyObj::Values& values) {
+    Layout record;
+    std::apply([&](auto... value) { (record.Put(value), ...); }, values);
+    return Text(record.bytes_).Checksum(record.bytes_);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+TEST_F(PartFile, LaysOutItsBytesAsDocumented) {
+  Layout file;
+  for (char c : std::string("Kivan,1.7,\n")) file.Put(c);
+  file.Put(deleted_ + 1).Put<std::uint32_t>(2);
+  file.Put<std::int64_t>(7).Put<std::int64_t>(42).Put(block_).Put<std::uint8_t>(0).Text("block");
+  file.Record(kValues);
+  file.Put<std::int64_t>(7).Put<std::int64_t>(42).Put(inactive_).Put<std::uint8_t>(1).Text("");
+  file.Record({});
+  file.Put<std::uint32_t>(1).Put(face_).Put<std::uint8_t>(0).Text("face");
+  file.Put<std::uint32_t>(1).Put(group_).Put<std::uint8_t>(0).Text("");
+  file.Put<std::uint32_t>(2).Put(face_).Put(block_);
+  file.Put(block_);
+  file.Checksum(file.bytes());
+  EXPECT_EQ(FileBytes(), file.bytes());
+}
+
+TEST_F(PartFile, TakesADeletedObjectOutOfTheGroupsOfAPartReadBack) {
+  DropPart();
+  ASSERT_EQ(ReadPart(path_).error, "");
+  DeleteObject(face_);
+  std::vector<int> members;
+  ASSERT_EQ(YrOmObjGrpGet(group_, &members), 0);
+  EXPECT_THAT(members, ElementsAre(block_));
+}
+
+// Objects are found by index whether the part's indices are dense or a file leaves most unused.
+TEST_F(PartFile, FindsTheObjectsOfAPartWhoseIndicesAreSparse) {
+  std::string bytes = FileBytes();
+  constexpr int kNextIndex = 1 << 30;
+  for (std::size_t i = 0; i < 4; ++i) bytes[11 + i] = static_cast<char>(kNextIndex >> (8 * i));
+  ASSERT_EQ(ReadPartBytes(SealPartBytes(bytes)).error, "");
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+  const YrObjHandle face{face_};
+  EXPECT_STREQ(YrOmNameGet(&face), "face");
+  const int added = AddHostObject("added");
+  EXPECT_EQ(added, kNextIndex);
+  const YrObjHandle found{added};
+  EXPECT_STREQ(YrOmNameGet(&found), "added");
+
+  ASSERT_EQ(YrOmObjGrpIns(group_, added), 0);
+  DeleteObject(added);
+  std::vector<int> members;
+  ASSERT_EQ(YrOmObjGrpGet(group_, &members), 0);
+  EXPECT_THAT(members, ElementsAre(face_, block_));
 }
 
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {

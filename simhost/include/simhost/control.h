@@ -104,6 +104,11 @@ ORRA_API int HostListMethod(YrObjHandle* object, YrObjMsg* msg);
 constexpr int kMaxMessageDepth = 200;
 ORRA_API bool WentTooDeep();
 
+// Lets messages go deeper than kMaxMessageDepth, until Reset: a walk along a chain of references
+// nests once per object, so a host that walks long chains needs a thread whose stack holds that
+// many levels, and the caller gives it one.
+ORRA_API void SetMaxMessageDepth(int depth);
+
 // Sends the index-map message to a block, as the host does after a merge: while it runs,
 // YrOmIdxMap rewrites the indices that `map` names. The block's answer.
 ORRA_API int SendIdxMap(int index, const std::map<int, int>& map);

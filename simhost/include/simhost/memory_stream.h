@@ -19,6 +19,7 @@ class ORRA_API MemoryStream : public YrOmStream {
   explicit MemoryStream(std::string bytes) : YrOmStream{0}, bytes_(std::move(bytes)) {}  // Reads.
 
   const std::string& bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
   void reserve(std::size_t size) { bytes_.reserve(size); }
   std::string take_bytes() { return std::exchange(bytes_, {}); }
   std::size_t remaining() const { return bytes_.size() - position_; }
@@ -45,6 +46,11 @@ class ORRA_API MemoryStream : public YrOmStream {
 
   // Moves a 32-bit length and that many bytes.
   bool MoveText(std::string& text);
+
+  // Of a writing stream: puts the low `width` bytes of `bits` over those written at `at`.
+  void Overwrite(std::size_t at, std::uint64_t bits, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) bytes_[at + i] = static_cast<char>(bits >> (8 * i));
+  }
 
  private:
   bool CanRead(std::size_t size) {
