@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fresh_part.h"
+
 #include "host/factory_registry.h"
 #include "host/persist.h"
 #include "simhost/control.h"
@@ -38,10 +40,7 @@ struct Idle : YrPerceiver {
 class StoredEntity {
  public:
   explicit StoredEntity(int perceivers, std::size_t bytes = 0) : idle_(perceivers) {
-    DestroyProcessWideObjects();
-    simhost::Reset();
-    simhost::NewPart();
-    YrDbBaseInit();
+    yrdb_bench::StartInFreshPart();
     YrRegisterHelper type;
     type.SetModule(1);
     type.SetType(10);

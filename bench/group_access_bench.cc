@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fresh_part.h"
+
 #include "simhost/control.h"
 #include "util/process_wide.h"
 #include "yrdb/handle.h"
@@ -24,10 +26,7 @@ constexpr unsigned int kDoubles = 2;
 class Grouped {
  public:
   explicit Grouped(unsigned int n) {
-    DestroyProcessWideObjects();
-    simhost::Reset();
-    simhost::NewPart();
-    YrDbBaseInit();
+    yrdb_bench::StartInFreshPart();
     YrRegisterHelper type;
     type.SetModule(1);
     type.SetType(10);

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fresh_part.h"
+
 #include "host/factory_registry.h"
 #include "host/net_copy.h"
 #include "host/net_delete.h"
@@ -27,10 +29,7 @@ constexpr int kFanOut = 10;
 class OwnedTree {
  public:
   explicit OwnedTree(int count) {
-    DestroyProcessWideObjects();
-    simhost::Reset();
-    simhost::NewPart();
-    YrDbBaseInit();
+    yrdb_bench::StartInFreshPart();
     YrRegisterHelper node;
     node.SetModule(1);
     node.SetType(12);

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fresh_part.h"
+
 #include "host/obj_record.h"
 #include "host/persist.h"
 #include "simhost/control.h"
@@ -28,10 +30,7 @@ const std::string& PartPath() {
 }
 
 YrFactory& StartWithTypicalType() {
-  simhost::Reset();
-  DestroyProcessWideObjects();
-  simhost::NewPart();
-  YrDbBaseInit();
+  yrdb_bench::StartInFreshPart();
   return RegisterTypicalEntity();
 }
 

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fresh_part.h"
+
 #include "simhost/control.h"
 #include "util/process_wide.h"
 #include "yrdb/handle.h"
@@ -27,10 +29,7 @@ namespace {
 class QuotedPart {
  public:
   explicit QuotedPart(int kind) : kind_(kind) {
-    DestroyProcessWideObjects();
-    simhost::Reset();
-    simhost::NewPart();
-    YrDbBaseInit();
+    yrdb_bench::StartInFreshPart();
     YrRegisterHelper type;
     type.SetModule(1);
     type.SetType(10);
