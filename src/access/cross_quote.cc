@@ -14,20 +14,23 @@ struct YrDbCrossQuoteBody {
   using Pimpl = YrHelper::YrHelperPimpl;
 
   // Opened on a stored quote, whose targets are read on first use.
-  explicit YrDbCrossQuoteBody(YrHandle stored)
-      : entity_cached(false),
+  explicit YrDbCrossQuoteBody(YrHandle stored_quote)
+      : stored(true),
+        entity_cached(false),
         task_cached(false),
         entity(YrInValidHandle()),
         task(YrInValidHandle()),
-        quote(std::make_unique<Pimpl>(stored)) {}
+        quote(std::make_unique<Pimpl>(stored_quote)) {}
   // A new quote object for the entity within the task, free until Save.
   YrDbCrossQuoteBody(YrHandle target, YrHandle target_task)
-      : entity_cached(true),
+      : stored(false),
+        entity_cached(true),
         task_cached(true),
         entity(YrIdxToHandle(target.index)),
         task(YrIdxToHandle(target_task.index)),
         quote(std::make_unique<Pimpl>(kBaseModule, kCrossQuoteType, 0)) {}
 
+  bool stored;  // Opened by handle, or saved since.
   bool entity_cached;
   bool task_cached;
   YrHandle entity;
@@ -104,7 +107,7 @@ YrHandle YrDbCrossQuotePr::Handle() const {
 
 bool YrDbCrossQuotePr::IsValid() const {
   return WithQuoteBody(body_, false, [this](const YrDbCrossQuoteBody& b) {
-    return NamesBack(YrQuoteKind::kCross, Entity(), b.quote->Handle());
+    return IsNamedBack(YrQuoteKind::kCross, b.stored, Entity(), *b.quote);
   });
 }
 
@@ -113,7 +116,7 @@ YrHandle YrDbCrossQuotePr::Save() {
   return WithQuoteBody(body_, YrInValidHandle(), [this](YrDbCrossQuoteBody& b) {
     const YrHandle entity = Entity();
     return SaveQuote(
-        YrQuoteKind::kCross, b.quote, entity,
+        YrQuoteKind::kCross, b.quote, b.stored, entity,
         [&](Pimpl& quote) { return StoreCrossQuote(quote, entity, b.task); },
         [&] { b.task_cached = false; });
   });

@@ -94,27 +94,44 @@ YrHandle SaveStoredQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
   return NameBack(kind, target, saved);
 }
 
+// Whether the target names the quote back. `stored` tells a quote opened by handle, or saved,
+// from a new one: once the host has destroyed a stored quote's object (a net delete, an undo) its
+// handle is the invalid one, as a new quote's is, but no target names it.
+template <typename Access>
+bool IsNamedBack(YrQuoteKind kind, bool stored, YrHandle target, const Access& quote) {
+  const YrHandle own = quote.Handle();
+  return (!stored || YrIsHandleValid(own)) && NamesBack(kind, target, own);
+}
+
 // Save, for every kind. A target that names a quote of its own back keeps it: `quote` is replaced
 // by that quote, which destroys the new quote object, and reused() is told. Otherwise
 // store(quote) writes the quote's fields and saves it, and the target is made to name it back.
-// Every failure gives the invalid handle; what was stored stays.
+// `stored` becomes true once the quote is a stored one; a stored quote whose object is gone saves
+// nothing. Every failure gives the invalid handle; what was stored stays.
 template <typename Access, typename Store, typename Reused>
-YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, YrHandle target, Store store,
-                   Reused reused) {
-  if (YrIsHandleValid(quote->Handle())) return SaveStoredQuote(kind, *quote, target);
+YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, bool& stored, YrHandle target,
+                   Store store, Reused reused) {
+  if (stored) {
+    return YrIsHandleValid(quote->Handle()) ? SaveStoredQuote(kind, *quote, target)
+                                            : YrInValidHandle();
+  }
   if (!IsTargetIdx(kind, target.index)) return YrInValidHandle();
   const int back = ReadBackReference(kind, target.index);
   if (auto existing = OpenQuoteOf<Access>(kind, back, target.index)) {
     quote = std::move(existing);
+    stored = true;
     reused();
     return quote->Handle();
   }
-  return NameBack(kind, target, store(*quote));
+  const YrHandle saved = store(*quote);
+  stored = YrIsHandleValid(quote->Handle());
+  return NameBack(kind, target, saved);
 }
 
 template <typename Access, typename Store>
-YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, YrHandle target, Store store) {
-  return SaveQuote(kind, quote, target, store, [] {});
+YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, bool& stored, YrHandle target,
+                   Store store) {
+  return SaveQuote(kind, quote, stored, target, store, [] {});
 }
 
 // Clean's steps on a stored quote, for every kind: the target lets go of its back-reference when

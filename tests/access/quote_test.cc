@@ -533,6 +533,53 @@ TEST_F(Quotes, ExportedQuotesAnswerAsTheirObjects) {
   EXPECT_TRUE(cross.IsValid());
 }
 
+// This host undoes the changes of the blocks that an edit touched, and keeps the blocks that it
+// made: undoing a save leaves the quote object, and the target no longer names it. Saving the
+// quote again links both. The undo of a clean links both again; a quote held open across it has
+// lost its object and names nothing.
+TEST_F(Quotes, UndoLeavesNoQuoteThatAnswersValidForATargetThatDoesNotNameIt) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const int target = NewTarget(kind);
+    simhost::SetSnapshotAtTouch(true);
+    simhost::EndEdit();
+    std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
+    const int saved = quote->Save().index;
+    ASSERT_TRUE(IsValidIndex(saved));
+
+    ASSERT_TRUE(simhost::Undo());
+    EXPECT_EQ(BackOf(kind, target), kind.type == kCrossQuoteType ? "-" : "-1");
+    EXPECT_FALSE(quote->IsValid());
+    EXPECT_FALSE(OpenQuote(kind, YrIdxToHandle(saved))->IsValid());
+    EXPECT_EQ(Words(quote->Save()), Stored(saved));
+    EXPECT_EQ(BackOf(kind, target), Index(saved));
+    EXPECT_TRUE(quote->IsValid());
+    quote.reset();  // Its object's change set closes: the host is told of the next one.
+    simhost::EndEdit();
+
+    OpenQuote(kind, YrIdxToHandle(saved))->Clean();
+    const std::unique_ptr<AnyQuote> held = OpenQuote(kind, YrIdxToHandle(saved));
+    if (kind.type == kCrossQuoteType) {
+      // The undone save left its new task quote to the cross quote's reference alone: the clean
+      // let go of it, the host deleted it, and the undo is refused.
+      EXPECT_FALSE(simhost::Undo());
+      EXPECT_EQ(BackOf(kind, target), "-1");
+      EXPECT_FALSE(held->IsValid());
+      simhost::SetSnapshotAtTouch(false);
+      continue;
+    }
+    ASSERT_TRUE(simhost::Undo());
+    EXPECT_EQ(BackOf(kind, target), Index(saved));
+    EXPECT_EQ(QuoteField(saved, 0), Index(target));
+    EXPECT_TRUE(OpenQuote(kind, YrIdxToHandle(saved))->IsValid());
+    EXPECT_FALSE(held->IsValid()) << "its object was replaced";
+    EXPECT_EQ(held->Save().index, kInvalidIndex);
+    EXPECT_EQ(Words(NewQuote(kind, target)->Save()), Stored(saved));
+    simhost::SetSnapshotAtTouch(false);
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 class QuotesInAPart : public Quotes {
  protected:
   ~QuotesInAPart() override { std::remove(path_.c_str()); }

@@ -394,5 +394,73 @@ TEST_F(NetQuotes, DeleteOfAnObjectThatNamesAnothersQuotesLeavesThem) {
   ExpectNoRunLeftBehind();
 }
 
+TEST_F(NetQuotes, CopyReadBackFromAPartAndDeletedLeavesTheOriginalsLocalQuote) {
+  const int source = Holder(), local = LocalQuoteOf(source);
+  const int copy = NetCopyEntity(source);
+  ASSERT_GT(copy, 0);
+  const int new_local = BackRef(copy, kLocalQuoteField);
+  std::string bytes;
+  ASSERT_TRUE(simhost::WritePartBytes(bytes).ok());
+  ASSERT_TRUE(simhost::ReadPartBytes(bytes).ok());
+  ExpectLinked(copy, kLocalQuoteField, new_local);
+  ExpectLinked(source, kLocalQuoteField, local);
+
+  EXPECT_EQ(NetDeleteEntity(copy), 0);
+  EXPECT_TRUE(IsGone(copy));
+  ExpectDetached(new_local, kLocalQuoteField);
+  ExpectLinked(source, kLocalQuoteField, local);
+  EXPECT_EQ(YrDbLocalQuote(YrIdxToHandle(source), 0).Save().index, local);
+  ExpectNoRunLeftBehind();
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// The user holds quotes open while a net delete takes the entity that they name.
+TEST_F(NetQuotes, HeldQuotesOfAnEntityThatADeleteTakesAnswerInvalid) {
+  const int entity = Holder(), saved = LocalQuoteOf(entity);
+  YrDbLocalQuote opened(YrIdxToHandle(saved));
+  YrDbLocalQuote asked(YrIdxToHandle(saved));
+  ASSERT_EQ(asked.Entity().index, entity);
+  ASSERT_TRUE(asked.IsValid());
+  YrDbLocalQuote unsaved(YrIdxToHandle(entity), 0);
+  YrDbCrossQuote cross(YrIdxToHandle(CrossQuoteOf(entity, active_task_)));
+  ASSERT_TRUE(cross.IsValid());
+
+  ASSERT_EQ(NetDeleteEntity(entity), 0);
+  ASSERT_TRUE(IsGone(entity));
+  EXPECT_FALSE(opened.IsValid());
+  EXPECT_EQ(opened.Entity().index, kInvalidIndex) << "the delete detached it";
+  EXPECT_FALSE(asked.IsValid());
+  EXPECT_FALSE(unsaved.IsValid());
+  EXPECT_FALSE(cross.IsValid());
+  EXPECT_EQ(unsaved.Save().index, kInvalidIndex);
+  EXPECT_EQ(asked.Save().index, saved) << "the stored quote saves as it is";
+  EXPECT_FALSE(asked.IsValid());
+  ExpectDetached(saved, kLocalQuoteField);
+  ExpectNoRunLeftBehind();
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// A local quote goes with the task that it is filed in; the user's access to it reports instead.
+TEST_F(NetQuotes, HeldQuoteThatADeleteTakesAnswersAsNoQuote) {
+  const int task = SavedTask(), entity = Holder();
+  Activate(task);
+  const int saved = LocalQuoteOf(entity);
+  Activate(active_task_);
+  YrDbLocalQuote held(YrIdxToHandle(saved));
+  ASSERT_EQ(held.Entity().index, entity);
+
+  ASSERT_EQ(NetDeleteTask(task), 0);
+  ASSERT_TRUE(IsGone(saved));
+  EXPECT_EQ(held.Handle().index, kInvalidIndex);
+  EXPECT_FALSE(held.IsValid());
+  EXPECT_EQ(held.Save().index, kInvalidIndex);
+  EXPECT_EQ(BackRef(entity, kLocalQuoteField), -1);
+  const int new_quote = LocalQuoteOf(entity);
+  ExpectLinked(entity, kLocalQuoteField, new_quote);
+  EXPECT_FALSE(held.IsValid());
+  ExpectNoRunLeftBehind();
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail
