@@ -261,23 +261,34 @@ TEST_F(NetQuotes, DeleteDetachesTheQuotesOfWhatItDeletesAndOfNothingElse) {
   ExpectNoRunLeftBehind();
 }
 
-TEST_F(NetQuotes, TaskDeleteDetachesItsTaskQuoteFirstAndTheCrossQuotesOfItsEntities) {
-  for (bool host_deletes : {true, false}) {
-    SCOPED_TRACE(host_deletes ? "deleted" : "the host's delete fails");
+// A delete that fails leaves the task and its entities linked to their quotes.
+TEST_F(NetQuotes, TaskDeleteDetachesItsTaskQuoteAndTheCrossQuotesOfItsEntitiesOnlyWhenItGoes) {
+  const struct Case {
+    const char* what;
+    bool host_deletes;
+    Call fails;
+  } cases[] = {
+      {"deleted", true, Call::kTouch},
+      {"the host's delete fails", false, Call::kNetDelete},
+      {"the walk fails", false, Call::kAddToList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const int task = SavedTask(), entity = Holder();
     File(task, entity);
     const int cross = CrossQuoteOf(entity, task), task_quote = BackRef(task, kTaskQuoteField);
     ASSERT_TRUE(IsValidIndex(task_quote));
-    if (!host_deletes) simhost::FailCall(Call::kNetDelete);
+    if (!c.host_deletes) simhost::FailCall(c.fails);
 
-    EXPECT_EQ(NetDeleteTask(task), host_deletes ? 0 : -1);
-    EXPECT_EQ(IsGone(task), host_deletes);
-    ExpectDetached(task_quote, kTaskQuoteField);
-    if (host_deletes) {
+    EXPECT_EQ(NetDeleteTask(task), c.host_deletes ? 0 : -1);
+    EXPECT_EQ(IsGone(task), c.host_deletes);
+    if (c.host_deletes) {
+      ExpectDetached(task_quote, kTaskQuoteField);
       ExpectDetached(cross, kCrossQuoteField);
     } else {
-      EXPECT_EQ(BackRef(task, kTaskQuoteField), -1);
+      ExpectLinked(task, kTaskQuoteField, task_quote);
       ExpectLinked(entity, kCrossQuoteField, cross);
+      EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(cross)).Task().index, task);
     }
   }
   ExpectNoRunLeftBehind();
