@@ -44,17 +44,19 @@ using Pimpl = YrHelper::YrHelperPimpl;
 
 constexpr bool kExternal = true;
 
-// The task, through the task quote that field 1 holds. Throws YrNotReadable when that quote
-// cannot be opened, so that no task is taken for none.
+// The task, through the task quote that field 1 holds: the task that the quote names, as its
+// Task() reads it. An object that is no task quote names no task. Throws YrNotReadable when that
+// quote cannot be opened, so that no task is taken for none.
 YrHandle ReadTask(const Pimpl& quote) {
   YrHandle task_quote = YrInValidHandle();
   if (quote.Read(kQuoteTaskQuoteField, kExternal, task_quote) != 0 ||
       !IsEntityIdx(task_quote.index)) {
     return YrInValidHandle();
   }
-  const YrDbTaskQuote opened(task_quote);
+  const Pimpl opened(task_quote);
   RequireOpened(opened.Handle());
-  return opened.Task();
+  if (opened.Module() != kBaseModule || opened.Type() != kTaskQuoteType) return YrInValidHandle();
+  return YrIdxToHandle(ReadQuoteTarget(opened));
 }
 
 // The task's quote is saved, or found, first: a task that cannot have one stores nothing. Field

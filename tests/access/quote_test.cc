@@ -498,6 +498,27 @@ TEST_F(Quotes, CrossQuoteFoundForItsEntityAnswersItsOwnTask) {
   EXPECT_EQ(Show(TaskData(other_task)->SelectStore(false), 7), "-1") << "no task quote made";
 }
 
+// Field 1 of a cross quote from a damaged part may name an object that is no task quote, though
+// its field 0 names a task, as a local quote of a task would.
+TEST_F(Quotes, CrossQuoteAnswersNoTaskForAFieldThatNamesNoTaskQuote) {
+  const int entity = StoredEntity(kQuoted)->GetIdx();
+  const int quote = YrDbCrossQuote(YrIdxToHandle(entity), YrIdxToHandle(task_)).Save().index;
+  ASSERT_TRUE(IsValidIndex(quote));
+  const int task_quote = std::stoi(QuoteField(quote, 1));
+  EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(quote)).Task().index, task_);
+
+  const int local = YrDbLocalQuote(YrIdxToHandle(entity), 0).Save().index;
+  ASSERT_TRUE(IsValidIndex(local));
+  ASSERT_EQ(EntityData(local)->SelectStore(true).Write<int>(0, task_), 0);
+  for (const int named : {local, StoredEntity(kQuoted)->GetIdx(), task_quote}) {
+    SCOPED_TRACE("field 1 names " + Index(named));
+    ASSERT_EQ(EntityData(quote)->SelectStore(true).Write<YrHandle>(1, named), 0);
+    EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(quote)).Task().index,
+              named == task_quote ? task_ : kInvalidIndex);
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 // The host refuses the cross quote's block: its free object is destroyed, holding nothing.
 TEST_F(Quotes, CrossQuoteThatCannotBeStoredGivesBackItsReferenceToTheTaskQuote) {
   const int task_quote = YrDbTaskQuote(YrIdxToHandle(task_), 0).Save().index;
