@@ -227,6 +227,8 @@ TEST_F(NetQuotes, CopyOfATaskLinksTheCopiesToTheCopiesOfTheirQuotesOnly) {
 
   ExpectLinked(task, kTaskQuoteField, task_quote);
   ExpectLinked(filed, kCrossQuoteField, cross);
+  EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(cross)).Task().index, task);
+  EXPECT_EQ(CountOf(task_quote), "2") << "the root's and the cross quote's";
   ExpectLinked(filed, kLocalQuoteField, quote_filed);
   ExpectLinked(elsewhere, kLocalQuoteField, quote_elsewhere);
   ExpectNoRunLeftBehind();
