@@ -64,6 +64,12 @@ YrHandle LazyTarget(const Access& quote, bool& cached, YrHandle& target) {
   return target;
 }
 
+// Whether the opened object is a quote of the kind: module 0 and the kind's type.
+template <typename Access>
+bool IsQuoteOfKind(YrQuoteKind kind, const Access& quote) {
+  return quote.Module() == kBaseModule && quote.Type() == QuoteType(kind);
+}
+
 // The stored quote of the kind that `index` names, opened, when its target field names `target`;
 // else null. Throws YrNotReadable when the entity cannot be opened. A back-reference that names no
 // such quote (a deleted one, or a copied target's that still names the original's) is no quote of
@@ -73,8 +79,7 @@ std::unique_ptr<Access> OpenQuoteOf(YrQuoteKind kind, int index, int target) {
   if (!IsEntityIdx(index)) return nullptr;
   auto quote = std::make_unique<Access>(YrIdxToHandle(index));
   RequireOpened(quote->Handle());
-  const bool ours = quote->Module() == kBaseModule && quote->Type() == QuoteType(kind) &&
-                    ReadQuoteTarget(*quote) == target;
+  const bool ours = IsQuoteOfKind(kind, *quote) && ReadQuoteTarget(*quote) == target;
   return ours ? std::move(quote) : nullptr;
 }
 
@@ -83,10 +88,12 @@ YrHandle NameBack(YrQuoteKind kind, YrHandle target, YrHandle saved);
 
 // Save of a quote that is stored already: the quote object's Save, which gives its handle. Its
 // target, when it has one still, must name it back: a back-reference that an earlier Save failed
-// to write is written now, and a target that names another quote of its own fails the Save.
+// to write is written now, and a target that names another quote of its own fails the Save. An
+// object that is no quote of the kind (opened by a handle of another) links nothing.
 template <typename Access>
 YrHandle SaveStoredQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
-  if (!IsTargetIdx(kind, target.index)) return quote.Save();  // Cleaned, or the target is gone.
+  // Cleaned, the target is gone, or no quote of the kind.
+  if (!IsTargetIdx(kind, target.index) || !IsQuoteOfKind(kind, quote)) return quote.Save();
   const int back = ReadBackReference(kind, target.index);
   const YrHandle saved = quote.Save();
   if (!YrIsHandleValid(saved) || back == saved.index) return saved;

@@ -349,6 +349,35 @@ TEST_F(Quotes, SaveTakesNoBackReferenceThatNamesNoQuoteOfTheTarget) {
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
+// A quote class opened on a quote of another kind must not make that quote's target name it as
+// one of its own kind.
+TEST_F(Quotes, SaveOfAQuoteOfAnotherKindLinksNothing) {
+  const int entity = StoredEntity(kQuoted)->GetIdx();
+  const struct Case {
+    const char* what;
+    const Kind& opened_as;
+    int quote;
+  } cases[] = {
+      {"local as cross", kKinds[1], YrDbLocalQuote(YrIdxToHandle(entity), 0).Save().index},
+      {"cross as local", kKinds[2],
+       YrDbCrossQuote(YrIdxToHandle(StoredEntity(kQuoted)->GetIdx()), YrIdxToHandle(task_))
+           .Save()
+           .index},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(IsValidIndex(c.quote));
+    const int target = std::stoi(QuoteField(c.quote, 0));
+    const std::string before = BackOf(c.opened_as, target);
+    const std::unique_ptr<AnyQuote> opened = OpenQuote(c.opened_as, YrIdxToHandle(c.quote));
+    EXPECT_FALSE(opened->IsValid());
+    EXPECT_EQ(opened->Save().index, c.quote) << "the stored object saves as it is";
+    EXPECT_EQ(BackOf(c.opened_as, target), before);
+    EXPECT_FALSE(opened->IsValid());
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 // A locked entity refuses its back-reference: the quote stays stored, and the next Save names it.
 TEST_F(Quotes, SaveAgainNamesBackAQuoteThatItsLockedEntityRefused) {
   const struct Case {
