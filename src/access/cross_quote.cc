@@ -126,8 +126,8 @@ YrHandle YrDbCrossQuotePr::Save() {
 
 void YrDbCrossQuotePr::Clean() {
   WithQuoteBody(body_, false, [this](YrDbCrossQuoteBody& b) {
-    if (YrIsHandleValid(b.quote->Handle())) {
-      DetachQuote(YrQuoteKind::kCross, *b.quote, Entity());
+    if (YrIsHandleValid(b.quote->Handle()) &&
+        DetachQuote(YrQuoteKind::kCross, *b.quote, Entity())) {
       b.quote->Write(kQuoteTaskQuoteField, kExternal, YrInValidHandle());
     }
     b.entity = YrInValidHandle();

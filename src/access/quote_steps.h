@@ -144,15 +144,17 @@ YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, bool& store
 // Clean's steps on a stored quote, for every kind: the target lets go of its back-reference when
 // that names this quote (one that names another quote stays), then the quote's target field
 // becomes -1, also when the target cannot be read. The results are not looked at; the writes
-// report as they do.
+// report as they do. An object that is no quote of the kind is left alone: false.
 template <typename Access>
-void DetachQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
+bool DetachQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
+  if (!IsQuoteOfKind(kind, quote)) return false;
   RunsToEnd([&] {
     if (NamesBack(kind, target, quote.Handle())) {
       WriteBackReference(kind, target.index, kInvalidIndex);
     }
   });
   WriteQuoteTarget(quote, kInvalidIndex);
+  return true;
 }
 
 // The boundary of every quote member: call(body), or `failure` without a body (memory ran out)

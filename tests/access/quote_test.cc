@@ -378,6 +378,43 @@ TEST_F(Quotes, SaveOfAQuoteOfAnotherKindLinksNothing) {
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
+// Clean through a handle that names no quote of the class's kind leaves that object alone.
+TEST_F(Quotes, CleanChangesNothingOfAnObjectThatIsNoQuoteOfTheKind) {
+  YrRegisterHelper look_alike;  // Field 0 and a handle field 1, as a cross quote has.
+  look_alike.SetModule(1);
+  look_alike.SetType(kCrossQuoteType);
+  look_alike.AddField(0, -1);
+  look_alike.AddField(1, YR_TYPE_HANDLE);
+  ASSERT_TRUE(look_alike.Register());
+  const int entity = StoredEntity(kQuoted)->GetIdx();
+  const int other = StoredEntity({1, kCrossQuoteType})->GetIdx();
+  ASSERT_EQ(EntityData(other)->SelectStore(true).Write<int>(0, entity), 0);
+  int local_target = kInvalidIndex, cross_target = kInvalidIndex;
+  const int local = SavedQuote(kKinds[2], local_target);
+  const int cross = SavedQuote(kKinds[1], cross_target);
+  const struct Case {
+    const char* what;
+    const Kind& opened_as;
+    int object;
+  } cases[] = {
+      {"another module's entity as task quote", kKinds[0], other},
+      {"another module's entity as cross quote", kKinds[1], other},
+      {"another module's entity as local quote", kKinds[2], other},
+      {"local as task quote", kKinds[0], local},
+      {"local as cross quote", kKinds[1], local},
+      {"cross as local quote", kKinds[2], cross},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string field0 = QuoteField(c.object, 0);
+    OpenQuote(c.opened_as, YrIdxToHandle(c.object))->Clean();
+    EXPECT_EQ(QuoteField(c.object, 0), field0);
+  }
+  EXPECT_TRUE(OpenQuote(kKinds[2], YrIdxToHandle(local))->IsValid());
+  EXPECT_TRUE(OpenQuote(kKinds[1], YrIdxToHandle(cross))->IsValid());
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 // A locked entity refuses its back-reference: the quote stays stored, and the next Save names it.
 TEST_F(Quotes, SaveAgainNamesBackAQuoteThatItsLockedEntityRefused) {
   const struct Case {
