@@ -88,7 +88,7 @@ YrDbCrossQuotePr::~YrDbCrossQuotePr() = default;
 
 YrHandle YrDbCrossQuotePr::Entity() const {
   return WithQuoteBody(body_, YrInValidHandle(), [](YrDbCrossQuoteBody& b) {
-    return LazyTarget(*b.quote, b.entity_cached, b.entity);
+    return LazyTarget(YrQuoteKind::kCross, *b.quote, b.entity_cached, b.entity);
   });
 }
 

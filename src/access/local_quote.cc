@@ -48,7 +48,7 @@ YrDbLocalQuotePr::~YrDbLocalQuotePr() = default;
 
 YrHandle YrDbLocalQuotePr::Entity() const {
   return WithQuoteBody(body_, YrInValidHandle(), [](YrDbLocalQuoteBody& b) {
-    return LazyTarget(*b.quote, b.cached, b.entity);
+    return LazyTarget(YrQuoteKind::kLocal, *b.quote, b.cached, b.entity);
   });
 }
 

@@ -54,20 +54,21 @@ int ReadQuoteTarget(const YrHelper& quote);
 int WriteQuoteTarget(YrHelper::YrHelperPimpl& quote, int target);
 int WriteQuoteTarget(YrHelper& quote, int target);
 
-// The target of a quote opened by handle is read on first use; a new quote holds its own.
-template <typename Access>
-YrHandle LazyTarget(const Access& quote, bool& cached, YrHandle& target) {
-  if (!cached && YrIsHandleValid(quote.Handle())) {
-    target = YrIdxToHandle(ReadQuoteTarget(quote));
-    cached = true;
-  }
-  return target;
-}
-
 // Whether the opened object is a quote of the kind: module 0 and the kind's type.
 template <typename Access>
 bool IsQuoteOfKind(YrQuoteKind kind, const Access& quote) {
   return quote.Module() == kBaseModule && quote.Type() == QuoteType(kind);
+}
+
+// The target of a quote opened by handle is read on first use; a new quote holds its own. An
+// object that is no quote of the kind has none, whatever its field 0 holds.
+template <typename Access>
+YrHandle LazyTarget(YrQuoteKind kind, const Access& quote, bool& cached, YrHandle& target) {
+  if (!cached && YrIsHandleValid(quote.Handle())) {
+    target = IsQuoteOfKind(kind, quote) ? YrIdxToHandle(ReadQuoteTarget(quote)) : YrInValidHandle();
+    cached = true;
+  }
+  return target;
 }
 
 // The stored quote of the kind that `index` names, opened, when its target field names `target`;

@@ -57,8 +57,9 @@ YrHandle YrDbTaskQuote::Handle() const {
 }
 
 YrHandle YrDbTaskQuote::Task() const {
-  return WithQuoteBody(body_, YrInValidHandle(),
-                       [](YrDbTaskQuoteBody& b) { return LazyTarget(*b.quote, b.cached, b.task); });
+  return WithQuoteBody(body_, YrInValidHandle(), [](YrDbTaskQuoteBody& b) {
+    return LazyTarget(YrQuoteKind::kTask, *b.quote, b.cached, b.task);
+  });
 }
 
 bool YrDbTaskQuote::IsValid() const {

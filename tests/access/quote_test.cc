@@ -378,8 +378,9 @@ TEST_F(Quotes, SaveOfAQuoteOfAnotherKindLinksNothing) {
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
-// Clean through a handle that names no quote of the class's kind leaves that object alone.
-TEST_F(Quotes, CleanChangesNothingOfAnObjectThatIsNoQuoteOfTheKind) {
+// Opened on a handle that names no quote of the class's kind, a quote has no target, and Clean
+// leaves that object alone.
+TEST_F(Quotes, OpenedOnAnObjectThatIsNoQuoteOfTheKindNameNoTargetAndCleanNothing) {
   YrRegisterHelper look_alike;  // Field 0 and a handle field 1, as a cross quote has.
   look_alike.SetModule(1);
   look_alike.SetType(kCrossQuoteType);
@@ -407,6 +408,7 @@ TEST_F(Quotes, CleanChangesNothingOfAnObjectThatIsNoQuoteOfTheKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string field0 = QuoteField(c.object, 0);
+    EXPECT_EQ(OpenQuote(c.opened_as, YrIdxToHandle(c.object))->Target().index, kInvalidIndex);
     OpenQuote(c.opened_as, YrIdxToHandle(c.object))->Clean();
     EXPECT_EQ(QuoteField(c.object, 0), field0);
   }
