@@ -14,20 +14,23 @@ struct YrDbCrossQuoteBody {
   using Pimpl = YrHelper::YrHelperPimpl;
 
   // Opened on a stored quote, whose targets are read on first use.
-  explicit YrDbCrossQuoteBody(YrHandle stored)
-      : entity_cached(false),
+  explicit YrDbCrossQuoteBody(YrHandle stored_quote)
+      : stored(true),
+        entity_cached(false),
         task_cached(false),
         entity(YrInValidHandle()),
         task(YrInValidHandle()),
-        quote(std::make_unique<Pimpl>(stored)) {}
+        quote(std::make_unique<Pimpl>(stored_quote)) {}
   // A new quote object for the entity within the task, free until Save.
   YrDbCrossQuoteBody(YrHandle target, YrHandle target_task)
-      : entity_cached(true),
+      : stored(false),
+        entity_cached(true),
         task_cached(true),
         entity(YrIdxToHandle(target.index)),
         task(YrIdxToHandle(target_task.index)),
         quote(std::make_unique<Pimpl>(kBaseModule, kCrossQuoteType, 0)) {}
 
+  bool stored;  // Opened by handle, or saved since.
   bool entity_cached;
   bool task_cached;
   YrHandle entity;
@@ -41,17 +44,19 @@ using Pimpl = YrHelper::YrHelperPimpl;
 
 constexpr bool kExternal = true;
 
-// The task, through the task quote that field 1 holds. Throws YrNotReadable when that quote
-// cannot be opened, so that no task is taken for none.
+// The task, through the task quote that field 1 holds: the task that the quote names, as its
+// Task() reads it. An object that is no task quote names no task. Throws YrNotReadable when that
+// quote cannot be opened, so that no task is taken for none.
 YrHandle ReadTask(const Pimpl& quote) {
   YrHandle task_quote = YrInValidHandle();
   if (quote.Read(kQuoteTaskQuoteField, kExternal, task_quote) != 0 ||
       !IsEntityIdx(task_quote.index)) {
     return YrInValidHandle();
   }
-  const YrDbTaskQuote opened(task_quote);
+  const Pimpl opened(task_quote);
   RequireOpened(opened.Handle());
-  return opened.Task();
+  if (opened.Module() != kBaseModule || opened.Type() != kTaskQuoteType) return YrInValidHandle();
+  return YrIdxToHandle(ReadQuoteTarget(opened));
 }
 
 // The task's quote is saved, or found, first: a task that cannot have one stores nothing. Field
@@ -83,7 +88,7 @@ YrDbCrossQuotePr::~YrDbCrossQuotePr() = default;
 
 YrHandle YrDbCrossQuotePr::Entity() const {
   return WithQuoteBody(body_, YrInValidHandle(), [](YrDbCrossQuoteBody& b) {
-    return LazyTarget(*b.quote, b.entity_cached, b.entity);
+    return LazyTarget(YrQuoteKind::kCross, *b.quote, b.entity_cached, b.entity);
   });
 }
 
@@ -104,7 +109,7 @@ YrHandle YrDbCrossQuotePr::Handle() const {
 
 bool YrDbCrossQuotePr::IsValid() const {
   return WithQuoteBody(body_, false, [this](const YrDbCrossQuoteBody& b) {
-    return NamesBack(YrQuoteKind::kCross, Entity(), b.quote->Handle());
+    return IsNamedBack(YrQuoteKind::kCross, b.stored, Entity(), *b.quote);
   });
 }
 
@@ -113,7 +118,7 @@ YrHandle YrDbCrossQuotePr::Save() {
   return WithQuoteBody(body_, YrInValidHandle(), [this](YrDbCrossQuoteBody& b) {
     const YrHandle entity = Entity();
     return SaveQuote(
-        YrQuoteKind::kCross, b.quote, entity,
+        YrQuoteKind::kCross, b.quote, b.stored, entity,
         [&](Pimpl& quote) { return StoreCrossQuote(quote, entity, b.task); },
         [&] { b.task_cached = false; });
   });
@@ -121,8 +126,8 @@ YrHandle YrDbCrossQuotePr::Save() {
 
 void YrDbCrossQuotePr::Clean() {
   WithQuoteBody(body_, false, [this](YrDbCrossQuoteBody& b) {
-    if (YrIsHandleValid(b.quote->Handle())) {
-      DetachQuote(YrQuoteKind::kCross, *b.quote, Entity());
+    if (YrIsHandleValid(b.quote->Handle()) &&
+        DetachQuote(YrQuoteKind::kCross, *b.quote, Entity())) {
       b.quote->Write(kQuoteTaskQuoteField, kExternal, YrInValidHandle());
     }
     b.entity = YrInValidHandle();

@@ -12,14 +12,19 @@ using namespace detail;
 
 struct YrDbLocalQuoteBody {
   // Opened on a stored quote, whose entity is read on first use.
-  explicit YrDbLocalQuoteBody(YrHandle stored)
-      : cached(false), entity(YrInValidHandle()), quote(std::make_unique<YrHelper>(stored)) {}
+  explicit YrDbLocalQuoteBody(YrHandle stored_quote)
+      : stored(true),
+        cached(false),
+        entity(YrInValidHandle()),
+        quote(std::make_unique<YrHelper>(stored_quote)) {}
   // A new quote object for the entity, free until Save.
   YrDbLocalQuoteBody(YrHandle target, int /*unused*/)
-      : cached(true),
+      : stored(false),
+        cached(true),
         entity(YrIdxToHandle(target.index)),
         quote(std::make_unique<YrHelper>(kBaseModule, kLocalQuoteType, 0)) {}
 
+  bool stored;  // Opened by handle, or saved since.
   bool cached;
   YrHandle entity;
   std::unique_ptr<YrHelper> quote;  // Never null.
@@ -43,7 +48,7 @@ YrDbLocalQuotePr::~YrDbLocalQuotePr() = default;
 
 YrHandle YrDbLocalQuotePr::Entity() const {
   return WithQuoteBody(body_, YrInValidHandle(), [](YrDbLocalQuoteBody& b) {
-    return LazyTarget(*b.quote, b.cached, b.entity);
+    return LazyTarget(YrQuoteKind::kLocal, *b.quote, b.cached, b.entity);
   });
 }
 
@@ -54,7 +59,7 @@ YrHandle YrDbLocalQuotePr::Handle() const {
 
 bool YrDbLocalQuotePr::IsValid() const {
   return WithQuoteBody(body_, false, [this](const YrDbLocalQuoteBody& b) {
-    return NamesBack(YrQuoteKind::kLocal, Entity(), b.quote->Handle());
+    return IsNamedBack(YrQuoteKind::kLocal, b.stored, Entity(), *b.quote);
   });
 }
 
@@ -62,7 +67,7 @@ bool YrDbLocalQuotePr::IsValid() const {
 YrHandle YrDbLocalQuotePr::Save() {
   return WithQuoteBody(body_, YrInValidHandle(), [this](YrDbLocalQuoteBody& b) {
     const YrHandle entity = Entity();
-    return SaveQuote(YrQuoteKind::kLocal, b.quote, entity,
+    return SaveQuote(YrQuoteKind::kLocal, b.quote, b.stored, entity,
                      [&](YrHelper& quote) { return StoreLocalQuote(quote, entity); });
   });
 }

@@ -54,11 +54,18 @@ int ReadQuoteTarget(const YrHelper& quote);
 int WriteQuoteTarget(YrHelper::YrHelperPimpl& quote, int target);
 int WriteQuoteTarget(YrHelper& quote, int target);
 
-// The target of a quote opened by handle is read on first use; a new quote holds its own.
+// Whether the opened object is a quote of the kind: module 0 and the kind's type.
 template <typename Access>
-YrHandle LazyTarget(const Access& quote, bool& cached, YrHandle& target) {
+bool IsQuoteOfKind(YrQuoteKind kind, const Access& quote) {
+  return quote.Module() == kBaseModule && quote.Type() == QuoteType(kind);
+}
+
+// The target of a quote opened by handle is read on first use; a new quote holds its own. An
+// object that is no quote of the kind has none, whatever its field 0 holds.
+template <typename Access>
+YrHandle LazyTarget(YrQuoteKind kind, const Access& quote, bool& cached, YrHandle& target) {
   if (!cached && YrIsHandleValid(quote.Handle())) {
-    target = YrIdxToHandle(ReadQuoteTarget(quote));
+    target = IsQuoteOfKind(kind, quote) ? YrIdxToHandle(ReadQuoteTarget(quote)) : YrInValidHandle();
     cached = true;
   }
   return target;
@@ -73,8 +80,7 @@ std::unique_ptr<Access> OpenQuoteOf(YrQuoteKind kind, int index, int target) {
   if (!IsEntityIdx(index)) return nullptr;
   auto quote = std::make_unique<Access>(YrIdxToHandle(index));
   RequireOpened(quote->Handle());
-  const bool ours = quote->Module() == kBaseModule && quote->Type() == QuoteType(kind) &&
-                    ReadQuoteTarget(*quote) == target;
+  const bool ours = IsQuoteOfKind(kind, *quote) && ReadQuoteTarget(*quote) == target;
   return ours ? std::move(quote) : nullptr;
 }
 
@@ -83,10 +89,12 @@ YrHandle NameBack(YrQuoteKind kind, YrHandle target, YrHandle saved);
 
 // Save of a quote that is stored already: the quote object's Save, which gives its handle. Its
 // target, when it has one still, must name it back: a back-reference that an earlier Save failed
-// to write is written now, and a target that names another quote of its own fails the Save.
+// to write is written now, and a target that names another quote of its own fails the Save. An
+// object that is no quote of the kind (opened by a handle of another) links nothing.
 template <typename Access>
 YrHandle SaveStoredQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
-  if (!IsTargetIdx(kind, target.index)) return quote.Save();  // Cleaned, or the target is gone.
+  // Cleaned, the target is gone, or no quote of the kind.
+  if (!IsTargetIdx(kind, target.index) || !IsQuoteOfKind(kind, quote)) return quote.Save();
   const int back = ReadBackReference(kind, target.index);
   const YrHandle saved = quote.Save();
   if (!YrIsHandleValid(saved) || back == saved.index) return saved;
@@ -94,41 +102,60 @@ YrHandle SaveStoredQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
   return NameBack(kind, target, saved);
 }
 
+// Whether the target names the quote back. `stored` tells a quote opened by handle, or saved,
+// from a new one: once the host has destroyed a stored quote's object (a net delete, an undo) its
+// handle is the invalid one, as a new quote's is, but no target names it.
+template <typename Access>
+bool IsNamedBack(YrQuoteKind kind, bool stored, YrHandle target, const Access& quote) {
+  const YrHandle own = quote.Handle();
+  return (!stored || YrIsHandleValid(own)) && NamesBack(kind, target, own);
+}
+
 // Save, for every kind. A target that names a quote of its own back keeps it: `quote` is replaced
 // by that quote, which destroys the new quote object, and reused() is told. Otherwise
 // store(quote) writes the quote's fields and saves it, and the target is made to name it back.
-// Every failure gives the invalid handle; what was stored stays.
+// `stored` becomes true once the quote is a stored one; a stored quote whose object is gone saves
+// nothing. Every failure gives the invalid handle; what was stored stays.
 template <typename Access, typename Store, typename Reused>
-YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, YrHandle target, Store store,
-                   Reused reused) {
-  if (YrIsHandleValid(quote->Handle())) return SaveStoredQuote(kind, *quote, target);
+YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, bool& stored, YrHandle target,
+                   Store store, Reused reused) {
+  if (stored) {
+    return YrIsHandleValid(quote->Handle()) ? SaveStoredQuote(kind, *quote, target)
+                                            : YrInValidHandle();
+  }
   if (!IsTargetIdx(kind, target.index)) return YrInValidHandle();
   const int back = ReadBackReference(kind, target.index);
   if (auto existing = OpenQuoteOf<Access>(kind, back, target.index)) {
     quote = std::move(existing);
+    stored = true;
     reused();
     return quote->Handle();
   }
-  return NameBack(kind, target, store(*quote));
+  const YrHandle saved = store(*quote);
+  stored = YrIsHandleValid(quote->Handle());
+  return NameBack(kind, target, saved);
 }
 
 template <typename Access, typename Store>
-YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, YrHandle target, Store store) {
-  return SaveQuote(kind, quote, target, store, [] {});
+YrHandle SaveQuote(YrQuoteKind kind, std::unique_ptr<Access>& quote, bool& stored, YrHandle target,
+                   Store store) {
+  return SaveQuote(kind, quote, stored, target, store, [] {});
 }
 
 // Clean's steps on a stored quote, for every kind: the target lets go of its back-reference when
 // that names this quote (one that names another quote stays), then the quote's target field
 // becomes -1, also when the target cannot be read. The results are not looked at; the writes
-// report as they do.
+// report as they do. An object that is no quote of the kind is left alone: false.
 template <typename Access>
-void DetachQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
+bool DetachQuote(YrQuoteKind kind, Access& quote, YrHandle target) {
+  if (!IsQuoteOfKind(kind, quote)) return false;
   RunsToEnd([&] {
     if (NamesBack(kind, target, quote.Handle())) {
       WriteBackReference(kind, target.index, kInvalidIndex);
     }
   });
   WriteQuoteTarget(quote, kInvalidIndex);
+  return true;
 }
 
 // The boundary of every quote member: call(body), or `failure` without a body (memory ran out)

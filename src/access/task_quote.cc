@@ -14,14 +14,19 @@ struct YrDbTaskQuoteBody {
   using Pimpl = YrHelper::YrHelperPimpl;
 
   // Opened on a stored quote, whose task is read on first use.
-  explicit YrDbTaskQuoteBody(YrHandle stored)
-      : cached(false), task(YrInValidHandle()), quote(std::make_unique<Pimpl>(stored)) {}
+  explicit YrDbTaskQuoteBody(YrHandle stored_quote)
+      : stored(true),
+        cached(false),
+        task(YrInValidHandle()),
+        quote(std::make_unique<Pimpl>(stored_quote)) {}
   // A new quote object for the task, free until Save.
   YrDbTaskQuoteBody(YrHandle target, int /*unused*/)
-      : cached(true),
+      : stored(false),
+        cached(true),
         task(YrIdxToHandle(target.index)),
         quote(std::make_unique<Pimpl>(kBaseModule, kTaskQuoteType, 0)) {}
 
+  bool stored;  // Opened by handle, or saved since.
   bool cached;
   YrHandle task;
   std::unique_ptr<Pimpl> quote;  // Never null.
@@ -52,20 +57,21 @@ YrHandle YrDbTaskQuote::Handle() const {
 }
 
 YrHandle YrDbTaskQuote::Task() const {
-  return WithQuoteBody(body_, YrInValidHandle(),
-                       [](YrDbTaskQuoteBody& b) { return LazyTarget(*b.quote, b.cached, b.task); });
+  return WithQuoteBody(body_, YrInValidHandle(), [](YrDbTaskQuoteBody& b) {
+    return LazyTarget(YrQuoteKind::kTask, *b.quote, b.cached, b.task);
+  });
 }
 
 bool YrDbTaskQuote::IsValid() const {
   return WithQuoteBody(body_, false, [this](const YrDbTaskQuoteBody& b) {
-    return NamesBack(YrQuoteKind::kTask, Task(), b.quote->Handle());
+    return IsNamedBack(YrQuoteKind::kTask, b.stored, Task(), *b.quote);
   });
 }
 
 YrHandle YrDbTaskQuote::Save() {
   return WithQuoteBody(body_, YrInValidHandle(), [this](YrDbTaskQuoteBody& b) {
     const YrHandle task = Task();
-    return SaveQuote(YrQuoteKind::kTask, b.quote, task,
+    return SaveQuote(YrQuoteKind::kTask, b.quote, b.stored, task,
                      [&](YrHelper::YrHelperPimpl& quote) { return StoreTaskQuote(quote, task); });
   });
 }

@@ -77,6 +77,7 @@ int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context
 }
 
 int TaskDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
+  if (context.states.empty()) YrNetOpState::DeleteSource() = object->index;
   const bool seen = context.states.count(object->index) != 0;
   int& state = context.states[object->index];
   YrObjEntity* entity = EntityOf(object);
@@ -181,15 +182,24 @@ int DeleteEntity(int index) {
   return result;
 }
 
+// The task's task quote is detached by the post action, once the walk has gone through, so that a
+// delete that fails leaves the task and the cross quotes of its entities linked.
 int DeleteTask(int index) {
   const YrNetRunFlag deleting(YrNetOpState::delete_in_progress);
   YrObjHandle handle{index};
   YrObjTask* task = nullptr;
   if (!GetTaskObjByHandle(&handle, &task) || !task->GetData()) return -1;
+  return RunNetDelete(index, TaskDeleteMethod, TaskDeletePost);
+}
+
+void CleanDeletedTasksQuote() {
+  const int index = YrNetOpState::DeleteSource();
+  YrObjHandle handle{index};
+  YrObjTask* task = nullptr;
+  if (!GetTaskObjByHandle(&handle, &task) || !task->GetData()) return;
   int quote = kInvalidIndex;
   task->GetData()->SelectStore(false).AutoRead<int>(kTaskQuoteField, quote, kInvalidIndex);
   CleanTaskQuote(index, quote);
-  return RunNetDelete(index, TaskDeleteMethod, TaskDeletePost);
 }
 
 }  // namespace
@@ -236,6 +246,7 @@ int TaskDeletePost(YrObjMsg* msg) {
   if (!context) return -1;
   return CatchAll(-1, [context] {
     if (LowerCounts(*context, true) != 0) return -1;
+    CleanDeletedTasksQuote();
     CleanCrossQuotes(context->cross_quotes);
     DetachTargetsOfGoingQuotes();
     return 0;

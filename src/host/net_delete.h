@@ -14,7 +14,7 @@ namespace TALVOR::KIVAN::DB::detail {
 // them afterwards. An entity whose own locked write is under way is never deleted: a delete that
 // starts at one fails, and a walk that reaches one keeps it, unreferenced by what went.
 int NetDeleteEntity(int index);
-int NetDeleteTask(int index);  // Detaches the task's task quote before the host's run.
+int NetDeleteTask(int index);  // Detaches the task's task quote once the walk has gone through.
 
 // The run behind both; 0 when the host's delete went through, else -1.
 int RunNetDelete(int index, YrOmMethodFn method, YrOmPostFn post);

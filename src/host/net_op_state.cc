@@ -27,6 +27,8 @@ std::unordered_map<int, int>& YrNetOpState::KeptOut() { return Run().kept_out; }
 
 std::vector<int>& YrNetOpState::GoingQuotes() { return Run().going_quotes; }
 
+int& YrNetOpState::DeleteSource() { return Run().delete_source; }
+
 YrNetOpState::RunState YrNetOpState::TakeRunState() { return std::exchange(Run(), RunState()); }
 
 void YrNetOpState::PutBackRunState(RunState&& state) { Run() = std::move(state); }

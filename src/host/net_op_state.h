@@ -41,6 +41,9 @@ class YrNetOpState {
   // The quotes that the library has put into the list of the running delete.
   static std::vector<int>& GoingQuotes();
 
+  // The object that the running delete's walk met first, its source; -1 before.
+  static int& DeleteSource();
+
   // ---- The index map of a copy: each object of the copy gets a temporary number when the post
   // action reserves it, and its new index when the remap meets it.
 
@@ -84,6 +87,7 @@ class YrNetOpState {
     IndexMap index_map;
     std::unordered_map<int, int> kept_out;
     std::vector<int> going_quotes;
+    int delete_source = -1;
   };
   static RunState TakeRunState();
   static void PutBackRunState(RunState&& state);

@@ -349,6 +349,74 @@ TEST_F(Quotes, SaveTakesNoBackReferenceThatNamesNoQuoteOfTheTarget) {
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
+// A quote class opened on a quote of another kind must not make that quote's target name it as
+// one of its own kind.
+TEST_F(Quotes, SaveOfAQuoteOfAnotherKindLinksNothing) {
+  const int entity = StoredEntity(kQuoted)->GetIdx();
+  const struct Case {
+    const char* what;
+    const Kind& opened_as;
+    int quote;
+  } cases[] = {
+      {"local as cross", kKinds[1], YrDbLocalQuote(YrIdxToHandle(entity), 0).Save().index},
+      {"cross as local", kKinds[2],
+       YrDbCrossQuote(YrIdxToHandle(StoredEntity(kQuoted)->GetIdx()), YrIdxToHandle(task_))
+           .Save()
+           .index},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(IsValidIndex(c.quote));
+    const int target = std::stoi(QuoteField(c.quote, 0));
+    const std::string before = BackOf(c.opened_as, target);
+    const std::unique_ptr<AnyQuote> opened = OpenQuote(c.opened_as, YrIdxToHandle(c.quote));
+    EXPECT_FALSE(opened->IsValid());
+    EXPECT_EQ(opened->Save().index, c.quote) << "the stored object saves as it is";
+    EXPECT_EQ(BackOf(c.opened_as, target), before);
+    EXPECT_FALSE(opened->IsValid());
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// Opened on a handle that names no quote of the class's kind, a quote has no target, and Clean
+// leaves that object alone.
+TEST_F(Quotes, OpenedOnAnObjectThatIsNoQuoteOfTheKindNameNoTargetAndCleanNothing) {
+  YrRegisterHelper look_alike;  // Field 0 and a handle field 1, as a cross quote has.
+  look_alike.SetModule(1);
+  look_alike.SetType(kCrossQuoteType);
+  look_alike.AddField(0, -1);
+  look_alike.AddField(1, YR_TYPE_HANDLE);
+  ASSERT_TRUE(look_alike.Register());
+  const int entity = StoredEntity(kQuoted)->GetIdx();
+  const int other = StoredEntity({1, kCrossQuoteType})->GetIdx();
+  ASSERT_EQ(EntityData(other)->SelectStore(true).Write<int>(0, entity), 0);
+  int local_target = kInvalidIndex, cross_target = kInvalidIndex;
+  const int local = SavedQuote(kKinds[2], local_target);
+  const int cross = SavedQuote(kKinds[1], cross_target);
+  const struct Case {
+    const char* what;
+    const Kind& opened_as;
+    int object;
+  } cases[] = {
+      {"another module's entity as task quote", kKinds[0], other},
+      {"another module's entity as cross quote", kKinds[1], other},
+      {"another module's entity as local quote", kKinds[2], other},
+      {"local as task quote", kKinds[0], local},
+      {"local as cross quote", kKinds[1], local},
+      {"cross as local quote", kKinds[2], cross},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string field0 = QuoteField(c.object, 0);
+    EXPECT_EQ(OpenQuote(c.opened_as, YrIdxToHandle(c.object))->Target().index, kInvalidIndex);
+    OpenQuote(c.opened_as, YrIdxToHandle(c.object))->Clean();
+    EXPECT_EQ(QuoteField(c.object, 0), field0);
+  }
+  EXPECT_TRUE(OpenQuote(kKinds[2], YrIdxToHandle(local))->IsValid());
+  EXPECT_TRUE(OpenQuote(kKinds[1], YrIdxToHandle(cross))->IsValid());
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 // A locked entity refuses its back-reference: the quote stays stored, and the next Save names it.
 TEST_F(Quotes, SaveAgainNamesBackAQuoteThatItsLockedEntityRefused) {
   const struct Case {
@@ -498,6 +566,27 @@ TEST_F(Quotes, CrossQuoteFoundForItsEntityAnswersItsOwnTask) {
   EXPECT_EQ(Show(TaskData(other_task)->SelectStore(false), 7), "-1") << "no task quote made";
 }
 
+// Field 1 of a cross quote from a damaged part may name an object that is no task quote, though
+// its field 0 names a task, as a local quote of a task would.
+TEST_F(Quotes, CrossQuoteAnswersNoTaskForAFieldThatNamesNoTaskQuote) {
+  const int entity = StoredEntity(kQuoted)->GetIdx();
+  const int quote = YrDbCrossQuote(YrIdxToHandle(entity), YrIdxToHandle(task_)).Save().index;
+  ASSERT_TRUE(IsValidIndex(quote));
+  const int task_quote = std::stoi(QuoteField(quote, 1));
+  EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(quote)).Task().index, task_);
+
+  const int local = YrDbLocalQuote(YrIdxToHandle(entity), 0).Save().index;
+  ASSERT_TRUE(IsValidIndex(local));
+  ASSERT_EQ(EntityData(local)->SelectStore(true).Write<int>(0, task_), 0);
+  for (const int named : {local, StoredEntity(kQuoted)->GetIdx(), task_quote}) {
+    SCOPED_TRACE("field 1 names " + Index(named));
+    ASSERT_EQ(EntityData(quote)->SelectStore(true).Write<YrHandle>(1, named), 0);
+    EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(quote)).Task().index,
+              named == task_quote ? task_ : kInvalidIndex);
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 // The host refuses the cross quote's block: its free object is destroyed, holding nothing.
 TEST_F(Quotes, CrossQuoteThatCannotBeStoredGivesBackItsReferenceToTheTaskQuote) {
   const int task_quote = YrDbTaskQuote(YrIdxToHandle(task_), 0).Save().index;
@@ -531,6 +620,53 @@ TEST_F(Quotes, ExportedQuotesAnswerAsTheirObjects) {
   YrDbLocalQuotePr(local_saved).Clean();
   EXPECT_FALSE(local.IsValid());
   EXPECT_TRUE(cross.IsValid());
+}
+
+// This host undoes the changes of the blocks that an edit touched, and keeps the blocks that it
+// made: undoing a save leaves the quote object, and the target no longer names it. Saving the
+// quote again links both. The undo of a clean links both again; a quote held open across it has
+// lost its object and names nothing.
+TEST_F(Quotes, UndoLeavesNoQuoteThatAnswersValidForATargetThatDoesNotNameIt) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const int target = NewTarget(kind);
+    simhost::SetSnapshotAtTouch(true);
+    simhost::EndEdit();
+    std::unique_ptr<AnyQuote> quote = NewQuote(kind, target);
+    const int saved = quote->Save().index;
+    ASSERT_TRUE(IsValidIndex(saved));
+
+    ASSERT_TRUE(simhost::Undo());
+    EXPECT_EQ(BackOf(kind, target), kind.type == kCrossQuoteType ? "-" : "-1");
+    EXPECT_FALSE(quote->IsValid());
+    EXPECT_FALSE(OpenQuote(kind, YrIdxToHandle(saved))->IsValid());
+    EXPECT_EQ(Words(quote->Save()), Stored(saved));
+    EXPECT_EQ(BackOf(kind, target), Index(saved));
+    EXPECT_TRUE(quote->IsValid());
+    quote.reset();  // Its object's change set closes: the host is told of the next one.
+    simhost::EndEdit();
+
+    OpenQuote(kind, YrIdxToHandle(saved))->Clean();
+    const std::unique_ptr<AnyQuote> held = OpenQuote(kind, YrIdxToHandle(saved));
+    if (kind.type == kCrossQuoteType) {
+      // The undone save left its new task quote to the cross quote's reference alone: the clean
+      // let go of it, the host deleted it, and the undo is refused.
+      EXPECT_FALSE(simhost::Undo());
+      EXPECT_EQ(BackOf(kind, target), "-1");
+      EXPECT_FALSE(held->IsValid());
+      simhost::SetSnapshotAtTouch(false);
+      continue;
+    }
+    ASSERT_TRUE(simhost::Undo());
+    EXPECT_EQ(BackOf(kind, target), Index(saved));
+    EXPECT_EQ(QuoteField(saved, 0), Index(target));
+    EXPECT_TRUE(OpenQuote(kind, YrIdxToHandle(saved))->IsValid());
+    EXPECT_FALSE(held->IsValid()) << "its object was replaced";
+    EXPECT_EQ(held->Save().index, kInvalidIndex);
+    EXPECT_EQ(Words(NewQuote(kind, target)->Save()), Stored(saved));
+    simhost::SetSnapshotAtTouch(false);
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
 }
 
 class QuotesInAPart : public Quotes {

@@ -227,6 +227,8 @@ TEST_F(NetQuotes, CopyOfATaskLinksTheCopiesToTheCopiesOfTheirQuotesOnly) {
 
   ExpectLinked(task, kTaskQuoteField, task_quote);
   ExpectLinked(filed, kCrossQuoteField, cross);
+  EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(cross)).Task().index, task);
+  EXPECT_EQ(CountOf(task_quote), "2") << "the root's and the cross quote's";
   ExpectLinked(filed, kLocalQuoteField, quote_filed);
   ExpectLinked(elsewhere, kLocalQuoteField, quote_elsewhere);
   ExpectNoRunLeftBehind();
@@ -261,23 +263,34 @@ TEST_F(NetQuotes, DeleteDetachesTheQuotesOfWhatItDeletesAndOfNothingElse) {
   ExpectNoRunLeftBehind();
 }
 
-TEST_F(NetQuotes, TaskDeleteDetachesItsTaskQuoteFirstAndTheCrossQuotesOfItsEntities) {
-  for (bool host_deletes : {true, false}) {
-    SCOPED_TRACE(host_deletes ? "deleted" : "the host's delete fails");
+// A delete that fails leaves the task and its entities linked to their quotes.
+TEST_F(NetQuotes, TaskDeleteDetachesItsTaskQuoteAndTheCrossQuotesOfItsEntitiesOnlyWhenItGoes) {
+  const struct Case {
+    const char* what;
+    bool host_deletes;
+    Call fails;
+  } cases[] = {
+      {"deleted", true, Call::kTouch},
+      {"the host's delete fails", false, Call::kNetDelete},
+      {"the walk fails", false, Call::kAddToList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const int task = SavedTask(), entity = Holder();
     File(task, entity);
     const int cross = CrossQuoteOf(entity, task), task_quote = BackRef(task, kTaskQuoteField);
     ASSERT_TRUE(IsValidIndex(task_quote));
-    if (!host_deletes) simhost::FailCall(Call::kNetDelete);
+    if (!c.host_deletes) simhost::FailCall(c.fails);
 
-    EXPECT_EQ(NetDeleteTask(task), host_deletes ? 0 : -1);
-    EXPECT_EQ(IsGone(task), host_deletes);
-    ExpectDetached(task_quote, kTaskQuoteField);
-    if (host_deletes) {
+    EXPECT_EQ(NetDeleteTask(task), c.host_deletes ? 0 : -1);
+    EXPECT_EQ(IsGone(task), c.host_deletes);
+    if (c.host_deletes) {
+      ExpectDetached(task_quote, kTaskQuoteField);
       ExpectDetached(cross, kCrossQuoteField);
     } else {
-      EXPECT_EQ(BackRef(task, kTaskQuoteField), -1);
+      ExpectLinked(task, kTaskQuoteField, task_quote);
       ExpectLinked(entity, kCrossQuoteField, cross);
+      EXPECT_EQ(YrDbCrossQuote(YrIdxToHandle(cross)).Task().index, task);
     }
   }
   ExpectNoRunLeftBehind();
@@ -392,6 +405,74 @@ TEST_F(NetQuotes, DeleteOfAnObjectThatNamesAnothersQuotesLeavesThem) {
   ExpectLinked(entity, kCrossQuoteField, cross);
   ExpectLinked(active_task_, kTaskQuoteField, task_quote);
   ExpectNoRunLeftBehind();
+}
+
+TEST_F(NetQuotes, CopyReadBackFromAPartAndDeletedLeavesTheOriginalsLocalQuote) {
+  const int source = Holder(), local = LocalQuoteOf(source);
+  const int copy = NetCopyEntity(source);
+  ASSERT_GT(copy, 0);
+  const int new_local = BackRef(copy, kLocalQuoteField);
+  std::string bytes;
+  ASSERT_TRUE(simhost::WritePartBytes(bytes).ok());
+  ASSERT_TRUE(simhost::ReadPartBytes(bytes).ok());
+  ExpectLinked(copy, kLocalQuoteField, new_local);
+  ExpectLinked(source, kLocalQuoteField, local);
+
+  EXPECT_EQ(NetDeleteEntity(copy), 0);
+  EXPECT_TRUE(IsGone(copy));
+  ExpectDetached(new_local, kLocalQuoteField);
+  ExpectLinked(source, kLocalQuoteField, local);
+  EXPECT_EQ(YrDbLocalQuote(YrIdxToHandle(source), 0).Save().index, local);
+  ExpectNoRunLeftBehind();
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// The user holds quotes open while a net delete takes the entity that they name.
+TEST_F(NetQuotes, HeldQuotesOfAnEntityThatADeleteTakesAnswerInvalid) {
+  const int entity = Holder(), saved = LocalQuoteOf(entity);
+  YrDbLocalQuote opened(YrIdxToHandle(saved));
+  YrDbLocalQuote asked(YrIdxToHandle(saved));
+  ASSERT_EQ(asked.Entity().index, entity);
+  ASSERT_TRUE(asked.IsValid());
+  YrDbLocalQuote unsaved(YrIdxToHandle(entity), 0);
+  YrDbCrossQuote cross(YrIdxToHandle(CrossQuoteOf(entity, active_task_)));
+  ASSERT_TRUE(cross.IsValid());
+
+  ASSERT_EQ(NetDeleteEntity(entity), 0);
+  ASSERT_TRUE(IsGone(entity));
+  EXPECT_FALSE(opened.IsValid());
+  EXPECT_EQ(opened.Entity().index, kInvalidIndex) << "the delete detached it";
+  EXPECT_FALSE(asked.IsValid());
+  EXPECT_FALSE(unsaved.IsValid());
+  EXPECT_FALSE(cross.IsValid());
+  EXPECT_EQ(unsaved.Save().index, kInvalidIndex);
+  EXPECT_EQ(asked.Save().index, saved) << "the stored quote saves as it is";
+  EXPECT_FALSE(asked.IsValid());
+  ExpectDetached(saved, kLocalQuoteField);
+  ExpectNoRunLeftBehind();
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// A local quote goes with the task that it is filed in; the user's access to it reports instead.
+TEST_F(NetQuotes, HeldQuoteThatADeleteTakesAnswersAsNoQuote) {
+  const int task = SavedTask(), entity = Holder();
+  Activate(task);
+  const int saved = LocalQuoteOf(entity);
+  Activate(active_task_);
+  YrDbLocalQuote held(YrIdxToHandle(saved));
+  ASSERT_EQ(held.Entity().index, entity);
+
+  ASSERT_EQ(NetDeleteTask(task), 0);
+  ASSERT_TRUE(IsGone(saved));
+  EXPECT_EQ(held.Handle().index, kInvalidIndex);
+  EXPECT_FALSE(held.IsValid());
+  EXPECT_EQ(held.Save().index, kInvalidIndex);
+  EXPECT_EQ(BackRef(entity, kLocalQuoteField), -1);
+  const int new_quote = LocalQuoteOf(entity);
+  ExpectLinked(entity, kLocalQuoteField, new_quote);
+  EXPECT_FALSE(held.IsValid());
+  ExpectNoRunLeftBehind();
+  EXPECT_THAT(Alerts(), IsEmpty());
 }
 
 }  // namespace
