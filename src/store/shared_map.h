@@ -175,6 +175,11 @@ class YrSharedMap {
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
 
   const Entry* LowerBound(Key key) const {
+    // Field ids mostly run densely from 0, so that an entry often sits at its key's position;
+    // with the keys ascending and unique, that entry is the bound and the search is spared.
+    if constexpr (std::is_unsigned_v<Key>) {
+      if (key < size() && Entries()[key].key == key) return Entries() + key;
+    }
     return std::partition_point(begin(), end(), [key](const Entry& e) { return e.key < key; });
   }
 
