@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 
 #include "store/kinds.h"
 
@@ -15,14 +16,17 @@ class YrBuffers {
   // a short string keeps its bytes inside itself, and a move would leave earlier views dangling.
   YrData<char> Keep(const YrBytes& bytes) {
     if (bytes.empty()) return {nullptr, 0};
-    const YrBytes& copy = buffers_.emplace_back(bytes);
+    if (!buffers_) buffers_.emplace();
+    const YrBytes& copy = buffers_->emplace_back(bytes);
     return {copy.data(), static_cast<unsigned int>(copy.size())};
   }
 
-  std::size_t Size() const { return buffers_.size(); }
+  std::size_t Size() const { return buffers_ ? buffers_->size() : 0; }
 
  private:
-  std::deque<YrBytes> buffers_;
+  // Made at the first copy: an empty deque already takes two allocations, and most access objects
+  // never hand out bytes.
+  std::optional<std::deque<YrBytes>> buffers_;
 };
 
 // Keeps a copy of the bytes that read(bytes) finds and views it in `out`. A failed read is

@@ -41,7 +41,7 @@ using KindTest = bool (Identity::*)() const;
 template <typename Obj>
 bool Get(YrObjHandle* handle, KindTest is_of_kind, Obj** out) {
   if (!(Identify(handle).*is_of_kind)()) return false;
-  Obj* object = dynamic_cast<Obj*>(CdBaseBlkGetImplUtil(handle));
+  Obj* object = CastFrom<Obj>(CdBaseBlkGetImplUtil(handle));
   if (object && out) *out = object;
   return object != nullptr;
 }

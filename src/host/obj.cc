@@ -121,7 +121,9 @@ int YrObjEntity::HandleUserMsg(YrObjMsg* msg) {
 
 template <typename Data>
 YrObjWith<Data>* YrObjWith<Data>::PrepareTarget(YrDbBaseObj* target) {
-  auto* twin = dynamic_cast<YrObjWith*>(target);
+  // The host makes the twin through this block's own factory, so it is nearly always of this
+  // block's class.
+  auto* twin = CastFrom<YrObjWith>(target, typeid(*this));
   if (!twin || twin->data_ || !data_) return nullptr;
   // An entity from the fallback factory learns its real type here.
   if constexpr (std::is_same_v<Data, YrEntityData>) {

@@ -5,12 +5,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "host/obj_watch.h"
 #include "host/orra/blocks.h"
 #include "store/obj_data.h"
 
 namespace TALVOR::KIVAN::DB::detail {
+
+// dynamic_cast<To*>(from), sparing the search of the class hierarchy when `from` is of the class
+// that is usual there: an object of exactly that class is a To when that class derives from To.
+template <typename To, typename From>
+To* CastFrom(From* from, const std::type_info& usual = typeid(To)) {
+  if (from && typeid(*from) == usual) return static_cast<To*>(from);
+  return dynamic_cast<To*>(from);
+}
 
 // Whether an object accepts a message for which no module has registered a method.
 bool IsDefaultAcceptedMsg(std::uint32_t msg_id);

@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include "util/catch_all.h"
-#include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB {
 namespace detail {
-
-YrPerceiverHub& YrPerceiverHub::GetInstance() { return YrProcessWide<YrPerceiverHub>::Get(); }
 
 int YrPerceiverHub::Add(std::uint32_t module, std::uint32_t type, YrPerceiver* perceiver) {
   if (!perceiver || busy_ || filings_.count(perceiver) != 0) return -1;
@@ -28,16 +25,6 @@ void YrPerceiverHub::Remove(YrPerceiver* perceiver) {
   list.erase(std::find_if(list.begin(), list.end(), [&](const Registration& registration) {
     return registration.serial == filing.mapped().serial;
   }));
-}
-
-void YrPerceiverHub::NotifyChange(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
-                                  Access* access) {
-  Notify(&YrPerceiver::OnChange, TypeKey(module, type), entity, access);
-}
-
-void YrPerceiverHub::NotifyRelease(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
-                                   Access* access) {
-  Notify(&YrPerceiver::OnRelease, TypeKey(module, type), entity, access);
 }
 
 void YrPerceiverHub::Notify(decltype(&YrPerceiver::OnChange) callback, YrTypeKey key,

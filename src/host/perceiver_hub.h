@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/type_key.h"
+#include "util/process_wide.h"
 #include "yrdb/perceiver.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -16,7 +17,7 @@ class YrPerceiverHub {
  public:
   using Access = YrHelper::YrHelperPimpl;
 
-  static YrPerceiverHub& GetInstance();
+  static YrPerceiverHub& GetInstance() { return YrProcessWide<YrPerceiverHub>::Get(); }
 
   // A guard against re-entry, not a lock. The write protocol sets it; the notifications do not.
   bool IsBusy() const { return busy_; }
@@ -29,10 +30,15 @@ class YrPerceiverHub {
   // A callback may add and remove perceivers: one that it adds is told from the next time on, and
   // one that it removes is told no more. That holds also for a new perceiver at the address of one
   // removed, and for a perceiver removed and added again.
+  // Inline, since nearly always nobody is registered and there is nothing to look up.
   void NotifyChange(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
-                    Access* access);
+                    Access* access) {
+    if (!filings_.empty()) Notify(&YrPerceiver::OnChange, TypeKey(module, type), entity, access);
+  }
   void NotifyRelease(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
-                     Access* access);
+                     Access* access) {
+    if (!filings_.empty()) Notify(&YrPerceiver::OnRelease, TypeKey(module, type), entity, access);
+  }
 
  private:
   // An address may come back for another perceiver; the serial of a registration never does.

@@ -61,8 +61,12 @@ class YrFieldStore {
 
   // ---- Single fields. Scalars fail silently; byte data reports.
 
+  // Here rather than in a source file, so that a read costs no call of its own.
   template <typename T>
-  int Read(std::uint32_t id, YrReadOut<T>& out) const;
+  int Read(std::uint32_t id, YrReadOut<T>& out) const {
+    const YrValue* value = values_.Find(id);
+    return value && value->Get<T>(out) ? 0 : Refuse<T>();
+  }
   template <typename T>
   int Write(std::uint32_t id, const YrElement<T>& value);
 

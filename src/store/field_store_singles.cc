@@ -7,12 +7,6 @@
 namespace TALVOR::KIVAN::DB::detail {
 
 template <typename T>
-int YrFieldStore::Read(std::uint32_t id, YrReadOut<T>& out) const {
-  const YrValue* value = values_.Find(id);
-  return value && value->Get<T>(out) ? 0 : Refuse<T>();
-}
-
-template <typename T>
 int YrFieldStore::Write(std::uint32_t id, const YrElement<T>& value) {
   if constexpr (kIsData<T>) {
     return EditData(id, [&](YrValue& stored) { return stored.AssignData(value); });
@@ -48,7 +42,6 @@ int YrFieldStore::AutoRead(std::uint32_t id, T& out, T fallback) const {
 }
 
 #define YRDB_INSTANTIATE(T)                                                \
-  template int YrFieldStore::Read<T>(std::uint32_t, YrReadOut<T>&) const;  \
   template int YrFieldStore::Write<T>(std::uint32_t, const YrElement<T>&); \
   template int YrFieldStore::AddField<T>(std::uint32_t, const YrElement<T>&);
 YRDB_FOR_EACH_KIND(YRDB_INSTANTIATE)

@@ -46,6 +46,7 @@ class YrSharedMap {
   const Entry* end() const { return Entries() + size(); }
 
   const Value* Find(Key key) const {
+    if (const Entry* at = AtOwnPosition(key)) return &at->value;
     const Entry* entry = LowerBound(key);
     return entry != end() && entry->key == key ? &entry->value : nullptr;
   }
@@ -174,7 +175,17 @@ class YrSharedMap {
   bool IsShared() const { return header_ && header_->owners > 1; }
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
 
+  // Field ids mostly run densely from 0, so that an entry often sits at its key's position; with
+  // the keys ascending and unique, that entry is the one of the key, and no search is needed.
+  const Entry* AtOwnPosition(Key key) const {
+    if constexpr (std::is_unsigned_v<Key>) {
+      if (key < size() && Entries()[key].key == key) return Entries() + key;
+    }
+    return nullptr;
+  }
+
   const Entry* LowerBound(Key key) const {
+    if (const Entry* at = AtOwnPosition(key)) return at;
     return std::partition_point(begin(), end(), [key](const Entry& e) { return e.key < key; });
   }
 

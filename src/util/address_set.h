@@ -21,17 +21,24 @@ class YrAddressSet {
 
   // False when the address is there already. The null address is never held.
   bool Insert(const void* address) {
-    if (!address || Contains(address)) return false;
-    if (2 * (size_ + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
-    slots_[Find(address)] = address;
+    if (!address) return false;
+    // One probe finds both whether the address is there and, unless the table grows, its slot.
+    std::size_t slot = slots_.empty() ? 0 : Find(address);
+    if (!slots_.empty() && slots_[slot] == address) return false;
+    if (2 * (size_ + 1) > slots_.size()) {
+      Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+      slot = Find(address);
+    }
+    slots_[slot] = address;
     ++size_;
     return true;
   }
 
   // False when the address is not there.
   bool Erase(const void* address) {
-    if (!Contains(address)) return false;
+    if (!address || slots_.empty()) return false;
     std::size_t hole = Find(address);
+    if (slots_[hole] != address) return false;
     for (std::size_t next = Next(hole); slots_[next]; next = Next(next)) {
       // An entry may fill the hole unless its home lies cyclically in (hole, next].
       const std::size_t home = Home(slots_[next]);

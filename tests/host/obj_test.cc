@@ -2,6 +2,8 @@
 
 #include <set>
 #include <stdexcept>
+#include <typeinfo>
+#include <vector>
 
 #include "host/net_op_state.h"
 #include "simhost/memory_stream.h"
@@ -102,6 +104,31 @@ TEST_F(Object, RefusesATargetThatHasABlockOrIsOfAnotherClass) {
   EXPECT_EQ(occupied->GetType(), kUnlisted.type);
   EXPECT_EQ(StoredTask()->CopyTo(&root), -1);
   EXPECT_EQ(YrObjRoot().CopyTo(&root), -1);
+}
+
+// The cast answers as dynamic_cast does, whether or not the object is of the class expected.
+TEST(CastFrom, AnswersAsDynamicCastWhateverClassIsExpected) {
+  struct Base {
+    virtual ~Base() = default;
+  };
+  struct Other {
+    virtual ~Other() = default;
+    int padding = 0;
+  };
+  struct Mid : Base {};
+  struct Leaf : Other, Mid {};  // Mid lies away from Leaf's start.
+  struct Stranger : Base {};
+  Mid mid;
+  Leaf leaf;
+  Stranger stranger;
+  // The class expected is one that derives from the class cast to, as the cast requires.
+  for (Base* object : std::vector<Base*>{&mid, &leaf, &stranger, nullptr}) {
+    for (const std::type_info* usual : {&typeid(Mid), &typeid(Leaf)}) {
+      EXPECT_EQ(CastFrom<Mid>(object, *usual), dynamic_cast<Mid*>(object));
+    }
+    EXPECT_EQ(CastFrom<Mid>(object), dynamic_cast<Mid*>(object));
+    EXPECT_EQ(CastFrom<Leaf>(object), dynamic_cast<Leaf*>(object));
+  }
 }
 
 TEST_F(Object, ExchangesItsNameWithTheHost) {

@@ -1,7 +1,10 @@
 #include "store/shared_map.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "store/value.h"
 #include "support/library_test.h"
@@ -55,6 +58,53 @@ TEST_F(SharedMap, BehavesLikeIndependentMapsUnderRandomSharing) {
     }
   }
   EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u);
+}
+
+// Keys that run densely from 0 sit at their own positions, and a look-up may start there; these
+// layouts put every other key, or a key beyond the end, at the position that a probe reads.
+TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
+  const std::vector<std::vector<std::uint32_t>> layouts = {
+      {0, 1, 2, 3, 4},
+      {1, 2, 3, 4, 5},
+      {0, 2, 4, 6},
+      {0, 1, 5, 6, 7},
+      {3},
+      {0, 1, 2, 10, 11, 12},
+      {7, 8, 9, 0x7FFFFFFF},
+      {0xFFFFFFFE, 0xFFFFFFFF},
+  };
+  for (const auto& keys : layouts) {
+    std::vector<YrSharedMap<std::uint32_t, int>::Entry> entries;
+    for (std::uint32_t key : keys) entries.push_back({key, static_cast<int>(key % 1000) + 1});
+    auto map = YrSharedMap<std::uint32_t, int>::Load(std::move(entries));
+    const std::set<std::uint32_t> present(keys.begin(), keys.end());
+    for (std::uint32_t key = 0; key < 16; ++key) {
+      const int* found = map.Find(key);
+      if (present.count(key) != 0) {
+        ASSERT_TRUE(found) << key;
+        EXPECT_EQ(*found, static_cast<int>(key) + 1) << key;
+      } else {
+        EXPECT_FALSE(found) << key;
+      }
+    }
+    for (std::uint32_t key : keys) EXPECT_TRUE(map.Find(key)) << key;
+
+    // Each missing key goes to its place in the order, and a present key keeps its value.
+    for (std::uint32_t key = 0; key < 16; ++key) map.Insert(key, -static_cast<int>(key) - 1);
+    std::uint32_t previous = 0;
+    bool first = true;
+    for (const auto& entry : map) {
+      EXPECT_TRUE(first || previous < entry.key) << entry.key;
+      const int expected = present.count(entry.key) != 0 ? static_cast<int>(entry.key % 1000) + 1
+                                                         : -static_cast<int>(entry.key) - 1;
+      EXPECT_EQ(entry.value, expected) << entry.key;
+      previous = entry.key;
+      first = false;
+    }
+    EXPECT_EQ(map.size(),
+              present.size() + 16 -
+                  std::count_if(present.begin(), present.end(), [](auto k) { return k < 16; }));
+  }
 }
 
 }  // namespace
