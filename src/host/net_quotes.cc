@@ -15,7 +15,6 @@ namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 constexpr int kCopied = -1;                // A state of the host's context.
-constexpr std::uint32_t kTargetField = 0;  // External, in every quote: the target's index.
 
 YrObjEntity* EntityAt(int index) {
   YrObjEntity* entity = nullptr;
@@ -97,10 +96,10 @@ void LinkCopiedEntity(int original, YrObjEntity& copy, std::unordered_set<int>& 
   const int quote_copy = NewIndexOf(quote);
   YrObjEntity* new_quote = EntityAt(quote_copy);
   const bool along = new_quote && IsQuoteType(*new_quote->GetData(), kLocalQuoteType) &&
-                     ReadInt(*new_quote->GetData(), true, kTargetField) == original;
+                     ReadInt(*new_quote->GetData(), true, kQuoteTargetField) == original;
   WriteInt(data, false, kLocalQuoteField, along ? quote_copy : kInvalidIndex);
   if (!along) return;
-  WriteInt(*new_quote->GetData(), true, kTargetField, copy.GetIdx());
+  WriteInt(*new_quote->GetData(), true, kQuoteTargetField, copy.GetIdx());
   linked.insert(quote_copy);
 }
 
@@ -119,7 +118,7 @@ void CleanListedTargets(const std::unordered_set<int>& quotes, std::uint32_t typ
 
 // The entity or task that a going quote names, when it stays and names the quote back.
 YrObj* StayingTargetOf(int quote, const YrObjData& data, std::uint32_t field) {
-  const int target = ReadInt(data, true, kTargetField);
+  const int target = ReadInt(data, true, kQuoteTargetField);
   if (!IsValidIndex(target) || IsListed(target)) return nullptr;
   YrObj* object = nullptr;
   if (field == kTaskQuoteField) {
@@ -163,7 +162,7 @@ void RepairCopiedQuotes() {
   }
   for (YrObjEntity* quote : quotes) {
     if (!linked.count(quote->GetIdx()))
-      WriteInt(*quote->GetData(), true, kTargetField, kInvalidIndex);
+      WriteInt(*quote->GetData(), true, kQuoteTargetField, kInvalidIndex);
   }
 }
 
