@@ -47,7 +47,7 @@ class YrSharedMap {
 
   const Value* Find(Key key) const {
     if (const Entry* at = AtOwnPosition(key)) return &at->value;
-    const Entry* entry = LowerBound(key);
+    const Entry* entry = Search(key);
     return entry != end() && entry->key == key ? &entry->value : nullptr;
   }
   Value* Find(Key key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
@@ -186,6 +186,10 @@ class YrSharedMap {
 
   const Entry* LowerBound(Key key) const {
     if (const Entry* at = AtOwnPosition(key)) return at;
+    return Search(key);
+  }
+
+  const Entry* Search(Key key) const {
     return std::partition_point(begin(), end(), [key](const Entry& e) { return e.key < key; });
   }
 
