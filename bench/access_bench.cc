@@ -95,6 +95,35 @@ void AccessRead(benchmark::State& state) {
 }
 BENCHMARK(AccessRead);
 
+// Four int reads, as a module reads an entity that it holds open.
+void AccessReadFour(benchmark::State& state) {
+  StoredEntity entity(0);
+  int out = 0;
+  for (auto _ : state) {
+    for (unsigned field = 0; field < 4; ++field) {
+      benchmark::DoNotOptimize(entity.Access().Read(field, true, out));
+      benchmark::DoNotOptimize(out);
+    }
+  }
+}
+BENCHMARK(AccessReadFour);
+
+// An access object opened by handle for four int reads and closed again, as a module reads an
+// entity that it does not hold.
+void AccessOpenReadFourClose(benchmark::State& state) {
+  StoredEntity entity(0);
+  const YrHandle handle = entity.Access().Handle();
+  int out = 0;
+  for (auto _ : state) {
+    const YrHelper::YrHelperPimpl access(handle);
+    for (unsigned field = 0; field < 4; ++field) {
+      benchmark::DoNotOptimize(access.Read(field, true, out));
+      benchmark::DoNotOptimize(out);
+    }
+  }
+}
+BENCHMARK(AccessOpenReadFourClose);
+
 void FacadeRead(benchmark::State& state) {
   StoredEntity entity(0);
   int out = 0;
