@@ -7,7 +7,7 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-YrHelperRecord::~YrHelperRecord() { CloseRecordObject(handle.index, object, data); }
+YrHelperRecord::~YrHelperRecord() { CloseWatchedObject(handle.index, object, data); }
 
 void YrHelperRecord::MakeNew(std::uint32_t new_module, std::uint32_t new_type) {
   module = new_module;
@@ -32,7 +32,7 @@ void YrHelperRecord::Open(YrHandle stored) {
 void YrHelperRecord::Reopen() {
   if (!IsValidIndex(handle.index)) return;  // A free object has nothing to be seen afresh.
   const YrHandle reopened = IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
-  CloseRecordObject(handle.index, object, data);
+  CloseWatchedObject(handle.index, object, data);
   Hold(nullptr);
   Open(reopened);
 }

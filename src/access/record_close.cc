@@ -16,15 +16,24 @@ void DestroyFreeObject(YrObj* object) {
   }
 }
 
-}  // namespace
-
-void CloseRecordObject(int index, YrObj* object, YrObjData* data) {
-  if (IsValidIndex(index) && !IsActiveCaeIdx(index)) return;
+void Release(int index, YrObj* object, YrObjData* data) {
   if (data) {
     data->GetChangeState().ResetCopies();
     ReleaseObj(object);
   }
   if (!IsValidIndex(index) && object) DestroyFreeObject(object);
+}
+
+}  // namespace
+
+void CloseRecordObject(int index, YrObj* object, YrObjData* data) {
+  if (IsValidIndex(index) && !IsActiveCaeIdx(index)) return;
+  Release(index, object, data);
+}
+
+void CloseWatchedObject(int index, YrObj* object, YrObjData* data) {
+  if (!object || (IsValidIndex(index) && IsInactiveIdx(index))) return;
+  Release(index, object, data);
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -11,4 +11,8 @@ namespace TALVOR::KIVAN::DB::detail {
 // whose block is gone or inactive is left alone, since it may have been destroyed with the block.
 void CloseRecordObject(int index, YrObj* object, YrObjData* data);
 
+// The same for a record that watches its object, and so holds none once it is gone: the host is
+// asked only whether the block is inactive.
+void CloseWatchedObject(int index, YrObj* object, YrObjData* data);
+
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -19,9 +19,15 @@ struct Identity {
   bool IsEntity() const { return class_key > kEntityKindKey; }
 };
 
+// The host's class of the handle; a handle that names nothing is refreshed once and asked again.
+int HostClass(YrObjHandle* handle) {
+  const int host_class = YrOmObjClass(handle);
+  if (host_class != -1 || YrOmUpdHandle_Bin(handle) != 0) return host_class;
+  return YrOmObjClass(handle);
+}
+
 Identity Identify(YrObjHandle* handle) {
-  int host_class = YrOmObjClass(handle);
-  if (host_class == -1 && YrOmUpdHandle_Bin(handle) == 0) host_class = YrOmObjClass(handle);
+  const int host_class = HostClass(handle);
   if (host_class == -1) return {kNoObject};
   if (host_class != kOmBlockClass) return {kHostObject};
 
@@ -46,11 +52,15 @@ bool Get(YrObjHandle* handle, KindTest is_of_kind, Obj** out) {
   return object != nullptr;
 }
 
+// Only this library's factories make objects of its classes, each for the class keys of its own
+// kind, so a block whose object is of the kind's class is a block of this library of that kind:
+// the host is not asked for the class key as well.
 template <typename Obj>
-bool Open(int index, KindTest is_of_kind, Obj*& out) {
+bool Open(int index, Obj*& out) {
   YrObjHandle handle{index};
-  Obj* object = nullptr;
-  if (!Get(&handle, is_of_kind, &object) || !object->GetData()) return false;
+  if (HostClass(&handle) != kOmBlockClass) return false;
+  Obj* object = CastFrom<Obj>(CdBaseBlkGetImplUtil(&handle));
+  if (!object || !object->GetData()) return false;
   object->GetData()->GetChangeState().IncUseCount();
   out = object;
   return true;
@@ -96,11 +106,16 @@ bool GetIdxClass(int index, std::uint32_t* module, std::uint32_t* type) {
   return true;
 }
 
-bool OpenEntityObj(int index, YrObjEntity*& out) { return Open(index, &Identity::IsEntity, out); }
+bool OpenEntityObj(int index, YrObjEntity*& out) { return Open(index, out); }
 
-bool OpenRootObj(int index, YrObjRoot*& out) { return Open(index, &Identity::IsRoot, out); }
+bool OpenRootObj(int index, YrObjRoot*& out) { return Open(index, out); }
 
-bool OpenTaskObj(int index, YrObjTask*& out) { return Open(index, &Identity::IsTask, out); }
+bool OpenTaskObj(int index, YrObjTask*& out) { return Open(index, out); }
+
+bool IsInactiveIdx(int index) {
+  const YrObjHandle handle{index};
+  return YrOmObjIsInactive(&handle) == 1;
+}
 
 bool ReleaseObj(YrObj* object) {
   YrObjData* data = object ? object->GetData() : nullptr;

@@ -17,6 +17,9 @@ namespace TALVOR::KIVAN::DB::detail {
 bool IsCaeFamilyIdx(int index);
 bool IsCaeFamilyHandle(YrObjHandle* handle);
 bool IsActiveCaeIdx(int index);
+// Whether the host holds the object of the index inactive, or holds none: the half of
+// IsActiveCaeIdx that is left to ask about a block whose object is known to be alive.
+bool IsInactiveIdx(int index);
 
 bool IsEntityIdx(int index);
 bool IsEntityHandle(YrObjHandle* handle);

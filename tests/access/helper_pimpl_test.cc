@@ -186,6 +186,20 @@ TEST_F(HelperPimpl, LeavesAnEntityThatWasDeletedMeanwhileAlone) {
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
+// The object of an inactive block may be the host's to keep or destroy; an access object that
+// closes does not count on it.
+TEST_F(HelperPimpl, GivesBackItsUseCountUnlessTheBlockWasMadeInactiveMeanwhile) {
+  YrObjEntity* entity = StoredEntity();
+  Open(entity).reset();
+  EXPECT_EQ(UseCount(entity), 0);
+  {
+    auto access = Open(entity);
+    simhost::SetInactive(entity->GetIdx(), true);
+  }
+  EXPECT_EQ(UseCount(entity), 1);
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 // The access object must not reach into the destroyed object: under the sanitizers a stale
 // pointer fails here.
 TEST_F(HelperPimpl, ReportsEveryCallOnAnEntityThatWasDeletedMeanwhile) {

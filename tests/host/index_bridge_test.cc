@@ -100,6 +100,26 @@ TEST_F(IndexBridge, RefreshesAHandleOnceAndTrustsNoFailedQuery) {
   EXPECT_EQ(ClassifyIdx(index), kNoObject);
 }
 
+TEST_F(IndexBridge, OpensAfterOneRefreshOfTheHandleAndNeverAfterTwoFailedQueries) {
+  YrObjEntity* const stored = StoredEntity();
+  YrObjEntity* opened = nullptr;
+  simhost::FailCall(Call::kObjectClass);
+  EXPECT_TRUE(OpenEntityObj(stored->GetIdx(), opened));
+  EXPECT_EQ(opened, stored);
+
+  YrObjEntity* untouched = nullptr;
+  simhost::FailCall(Call::kObjectClass, 1);
+  simhost::FailCall(Call::kObjectClass, 2);
+  EXPECT_FALSE(OpenEntityObj(stored->GetIdx(), untouched));
+  simhost::FailCall(Call::kObjectClass);
+  simhost::FailCall(Call::kUpdateHandle);
+  EXPECT_FALSE(OpenEntityObj(stored->GetIdx(), untouched));
+  simhost::FailCall(Call::kBlockImpl);
+  EXPECT_FALSE(OpenEntityObj(stored->GetIdx(), untouched));
+  EXPECT_EQ(untouched, nullptr);
+  EXPECT_EQ(stored->GetData()->GetChangeState().UseCount(), 1) << "only the first open counts";
+}
+
 TEST_F(IndexBridge, CountsOpensAndReleases) {
   YrObjEntity* const stored = StoredEntity();
   YrObjEntity* opened = nullptr;
