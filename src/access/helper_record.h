@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +25,11 @@ struct YrHelperRecord final : YrObjWatch {
   // Gives back the use count that opening took and destroys a free object, unless the block was
   // deleted meanwhile.
   ~YrHelperRecord();
+
+  // A record comes and goes with every open and close of an access object: its storage is kept for
+  // the next one.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* record) noexcept;
 
   // A new free object of the registered type; nothing is reported when there is none.
   void MakeNew(std::uint32_t new_module, std::uint32_t new_type);
