@@ -4,7 +4,7 @@
 #pragma once
 
 #include <deque>
-#include <optional>
+#include <memory>
 
 #include "store/kinds.h"
 
@@ -16,7 +16,7 @@ class YrBuffers {
   // a short string keeps its bytes inside itself, and a move would leave earlier views dangling.
   YrData<char> Keep(const YrBytes& bytes) {
     if (bytes.empty()) return {nullptr, 0};
-    if (!buffers_) buffers_.emplace();
+    if (!buffers_) buffers_ = std::make_unique<std::deque<YrBytes>>();
     const YrBytes& copy = buffers_->emplace_back(bytes);
     return {copy.data(), static_cast<unsigned int>(copy.size())};
   }
@@ -25,8 +25,8 @@ class YrBuffers {
 
  private:
   // Made at the first copy: an empty deque already takes two allocations, and most access objects
-  // never hand out bytes.
-  std::optional<std::deque<YrBytes>> buffers_;
+  // never hand out bytes. Behind a pointer, since a deque itself takes ten words of every record.
+  std::unique_ptr<std::deque<YrBytes>> buffers_;
 };
 
 // Keeps a copy of the bytes that read(bytes) finds and views it in `out`. A failed read is
