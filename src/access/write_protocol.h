@@ -17,20 +17,22 @@ using YrAccess = YrHelper::YrHelperPimpl;
 
 // Tells the perceivers that the entity is about to be deleted. The busy flag stays as it is: a
 // delete takes no lock, and may run inside another entity's write.
-inline void NotifyDeleteBegin(YrAccess* access, const YrHelperRecord& record) {
-  YrPerceiverHub::GetInstance().NotifyChange(record.module, record.type, record.VisibleHandle(),
-                                             access);
+inline void NotifyDeleteBegin(YrAccess* access, const YrHelperRecord& record,
+                              YrPerceiverHub& hub = YrPerceiverHub::GetInstance()) {
+  hub.NotifyChange(record.module, record.type, record.VisibleHandle(), access);
 }
 
 // Tells the perceivers of a change that is about to be made, with the busy flag set, so that
 // nothing they do can start another locked write.
-inline void NotifyWriteBegin(YrAccess* access, const YrHelperRecord& record) {
-  YrPerceiverHub::GetInstance().SetBusy(true);
-  NotifyDeleteBegin(access, record);
+inline void NotifyWriteBegin(YrAccess* access, const YrHelperRecord& record, YrPerceiverHub& hub) {
+  hub.SetBusy(true);
+  NotifyDeleteBegin(access, record, hub);
 }
 
+// The hub is looked up once per write: it lives in storage of its own for the whole process.
 struct GuardExitClear {
-  void operator()() const { YrPerceiverHub::GetInstance().SetBusy(false); }
+  YrPerceiverHub& hub;
+  void operator()() const { hub.SetBusy(false); }
 };
 
 // Holds the busy flag from the notification until the change is made, whichever way it ends.
@@ -64,9 +66,10 @@ auto LockedWrite(YrAccess* access, YrHelperRecord& record, YrOpenTest open, Fail
   const bool is_open = open == YrOpenTest::kDataOnly ? record.data != nullptr : record.IsOpen();
   if (!is_open) return fail();
   std::unique_lock<YrTryMutex> lock(record.data->GetMutex(), std::try_to_lock);
-  if (!lock.owns_lock() || YrPerceiverHub::GetInstance().IsBusy()) return fail();
+  YrPerceiverHub& hub = YrPerceiverHub::GetInstance();
+  if (!lock.owns_lock() || hub.IsBusy()) return fail();
 
-  const YrWriteGuard guard([&] { NotifyWriteBegin(access, record); }, GuardExitClear());
+  const YrWriteGuard guard([&] { NotifyWriteBegin(access, record, hub); }, GuardExitClear{hub});
   if (!record.object || record.object->ObjTouch() != 0) return fail();
   return step(*record.data);
 }
