@@ -14,7 +14,6 @@ struct Identity {
   YrTypeKey class_key = 0;  // Of a block of this library. Otherwise 0, which is of no kind.
 
   bool IsCae() const { return idx_class == kCaeObject; }
-  bool IsRoot() const { return class_key == kRootKey; }
   bool IsTask() const { return class_key == kTaskKey; }
   bool IsEntity() const { return class_key > kEntityKindKey; }
 };
