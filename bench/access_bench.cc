@@ -124,6 +124,33 @@ void AccessOpenReadFourClose(benchmark::State& state) {
 }
 BENCHMARK(AccessOpenReadFourClose);
 
+// The same over many stored entities held open, each read once per pass, as a module reads a
+// large part: what the reads cost when little of it is in the cache.
+void AccessReadFourOfMany(benchmark::State& state) {
+  StoredEntity first(0);
+  const auto count = static_cast<std::size_t>(state.range(0));
+  YrFactory* factory = YrFactoryRegistry::Lookup(1, 10);
+  std::vector<std::unique_ptr<YrHelper::YrHelperPimpl>> open;
+  open.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* object = static_cast<YrObjEntity*>(factory->CreateWithDefaults());
+    int index = -1;
+    SaveEntityObj(object, index);
+    open.push_back(std::make_unique<YrHelper::YrHelperPimpl>(YrIdxToHandle(index)));
+  }
+  int out = 0;
+  for (auto _ : state) {
+    for (const auto& access : open) {
+      for (unsigned field = 0; field < 4; ++field) {
+        benchmark::DoNotOptimize(access->Read(field, true, out));
+        benchmark::DoNotOptimize(out);
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(AccessReadFourOfMany)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void FacadeRead(benchmark::State& state) {
   StoredEntity entity(0);
   int out = 0;
