@@ -79,12 +79,13 @@ struct Object {
   YrOmRecord record;
   int host_class = kPlainClass;
   bool inactive = false;
+  // Of a block, beside what resolving its handle reads. The plug-in's factory owns it.
+  YrDbBaseObj* impl = nullptr;
   std::string name;
 
-  // Of a block. The plug-in's factory owns the implementation objects.
+  // Of a block.
   std::int64_t family = -1;
   std::int64_t class_key = -1;
-  YrDbBaseObj* impl = nullptr;
 
   // Of a group.
   std::vector<int> members;
