@@ -61,7 +61,8 @@ class YrObj : public YrDbBaseObj {
   // True until the object is a block of the part.
   virtual bool IsTemporary() const { return GetIdx() < 0; }
 
-  // The target must be an object of the same class that has no block yet.
+  // The target must be an object of the same class that has no block yet. A move leaves the block
+  // without holders (see YrChangeState::DropHolders) and tells this object's watches.
   virtual int MoveTo(YrDbBaseObj* target) = 0;
   virtual int SnapshotTo(YrDbBaseObj* target) = 0;
   virtual int DeepCopyTo(YrDbBaseObj* target) = 0;
@@ -97,6 +98,12 @@ class YrObj : public YrDbBaseObj {
   friend class YrObjWatch;
 
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
+
+ protected:
+  // Tells every watch that the object is gone for it: destroyed, or its block moved away.
+  void EndWatches();
+
+ private:
 
   std::uint32_t module_ = kUnknownId;
   std::uint32_t type_ = kUnknownId;
