@@ -92,22 +92,23 @@ class YrObj : public YrDbBaseObj {
   virtual int HandleUserMsg(YrObjMsg* msg);
 
  protected:
-  std::unique_ptr<YrObjData> data_;
+  // Tells every watch that the object is gone for it: destroyed, or its block moved away.
+  void EndWatches();
 
  private:
   friend class YrObjWatch;
 
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
 
- protected:
-  // Tells every watch that the object is gone for it: destroyed, or its block moved away.
-  void EndWatches();
-
- private:
-
+  // First, so that they fill the end of the host's base: an object then takes 40 bytes, not 48.
   std::uint32_t module_ = kUnknownId;
   std::uint32_t type_ = kUnknownId;
   std::uint16_t version_ = kUnknownVersion;
+
+ protected:
+  std::unique_ptr<YrObjData> data_;
+
+ private:
   YrObjWatch* watches_ = nullptr;
 };
 
