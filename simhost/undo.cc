@@ -142,7 +142,7 @@ bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
   if (!state) return false;
   history.open.push_back({index, state});
   block.kept_in_edit = history.edit;
-  Release(*TheHost().part, history.redo);
+  if (!history.redo.empty()) Release(*TheHost().part, history.redo);
   return true;
 }
 
