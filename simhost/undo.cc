@@ -65,15 +65,6 @@ bool Exchange(int index, const Object& block, YrDbBaseObj* kept, YrDbBaseObj* sp
 // one at a time; a step's blocks come from a few factories.
 class Spares {
  public:
-  Spares() = default;
-  Spares(const Spares&) = delete;
-  Spares& operator=(const Spares&) = delete;
-  // Destroys the spares that are left, or after a refusal those that the restore made, which are
-  // then the only ones that hold no kept state.
-  ~Spares() {
-    for (const auto& [factory, spare] : kept_ ? made_ : free_) factory->Delete(spare);
-  }
-
   // Null when the factory makes none.
   YrDbBaseObj* Take(YrDbBaseFac* factory) {
     const auto found = std::find_if(free_.begin(), free_.end(),
@@ -92,14 +83,21 @@ class Spares {
     MakeRoomForOneMore(free_);
     free_.push_back({factory, spare});
   }
-  // After a refusal the kept states stay in their step.
-  void KeepStates() { kept_ = true; }
+
+  // After a restore, the spares left are kept states that no step needs any more.
+  void ReleaseLeft() { DeleteAll(free_); }
+  // After a refusal the kept states are back in their step, and only the spares made are empty.
+  void ReleaseMade() { DeleteAll(made_); }
 
  private:
   using Spare = std::pair<YrDbBaseFac*, YrDbBaseObj*>;
+
+  static void DeleteAll(const std::vector<Spare>& spares) {
+    for (const auto& [factory, spare] : spares) factory->Delete(spare);
+  }
+
   std::vector<Spare> free_;
   std::vector<Spare> made_;
-  bool kept_ = false;
 };
 
 // Restores the last step of `from` and files the states it replaced as the last step of `to`.
@@ -124,9 +122,10 @@ bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
     for (std::size_t i = present.size(); i-- > 0;) {
       Exchange(step[i].index, *Find(step[i].index), present[i].state, step[i].state);
     }
-    spares.KeepStates();
+    spares.ReleaseMade();
     return false;
   }
+  spares.ReleaseLeft();
   from.pop_back();
   to.push_back(std::move(present));
   return true;
