@@ -12,6 +12,7 @@
 // their states back, last first, before anything else happens.
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "simhost/control.h"
@@ -40,6 +41,18 @@ void Release(const Part& part, std::vector<Step>& steps) {
   steps.clear();
 }
 
+// Runs `reserve`; false when there is no memory for it. A restore makes its room before it
+// changes a block, or before the block whose spare needs it, so that it never stops half done.
+template <typename Reserve>
+bool TryToMakeRoom(Reserve reserve) {
+  try {
+    reserve();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool CanRestore(const Step& step) {
   return !step.empty() && std::all_of(step.begin(), step.end(), [](const SavedState& saved) {
     const Object* block = Find(saved.index, kOmBlockClass);
@@ -65,24 +78,18 @@ bool Exchange(int index, const Object& block, YrDbBaseObj* kept, YrDbBaseObj* sp
 // one at a time; a step's blocks come from a few factories.
 class Spares {
  public:
-  // Null when the factory makes none.
+  // Null when the factory makes none, or there is no memory to keep it.
   YrDbBaseObj* Take(YrDbBaseFac* factory) {
     const auto found = std::find_if(free_.begin(), free_.end(),
                                     [&](const Spare& spare) { return spare.first == factory; });
-    if (found == free_.end()) {
-      MakeRoomForOneMore(made_);
-      YrDbBaseObj* made = factory->Create();
-      if (made) made_.push_back({factory, made});
-      return made;
-    }
+    if (found == free_.end()) return Make(factory);
     YrDbBaseObj* spare = found->second;
     free_.erase(found);
     return spare;
   }
-  void Give(YrDbBaseFac* factory, YrDbBaseObj* spare) {
-    MakeRoomForOneMore(free_);
-    free_.push_back({factory, spare});
-  }
+  // Never allocates: each factory has at most one spare free, and room for it was made with its
+  // first spare.
+  void Give(YrDbBaseFac* factory, YrDbBaseObj* spare) { free_.push_back({factory, spare}); }
 
   // After a restore, the spares left are kept states that no step needs any more.
   void ReleaseLeft() { DeleteAll(free_); }
@@ -91,6 +98,18 @@ class Spares {
 
  private:
   using Spare = std::pair<YrDbBaseFac*, YrDbBaseObj*>;
+
+  YrDbBaseObj* Make(YrDbBaseFac* factory) {
+    if (!TryToMakeRoom([&] {
+          MakeRoomForOneMore(made_);
+          free_.reserve(made_.capacity());
+        })) {
+      return nullptr;
+    }
+    YrDbBaseObj* made = factory->Create();
+    if (made) made_.push_back({factory, made});
+    return made;
+  }
 
   static void DeleteAll(const std::vector<Spare>& spares) {
     for (const auto& [factory, spare] : spares) factory->Delete(spare);
@@ -103,10 +122,14 @@ class Spares {
 // Restores the last step of `from` and files the states it replaced as the last step of `to`.
 bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
   if (from.empty() || !CanRestore(from.back())) return false;
-  MakeRoomForOneMore(to);
   Step& step = from.back();
   Step present;
-  present.reserve(step.size());
+  if (!TryToMakeRoom([&] {
+        MakeRoomForOneMore(to);
+        present.reserve(step.size());
+      })) {
+    return false;
+  }
   Spares spares;
   for (const SavedState& saved : step) {
     const Object& block = *Find(saved.index);
@@ -170,23 +193,30 @@ void ReleaseHistory(Part& part) {
   Release(part, part.history.redo);
 }
 
-void EndEdit() {
+namespace {
+
+// False, with the edit still open, when there is no memory to file its step.
+bool TryToEndEdit() {
   History* history = ActiveHistory();
-  if (!history || history->open.empty()) return;
+  if (!history || history->open.empty()) return true;
+  if (!TryToMakeRoom([&] { MakeRoomForOneMore(history->undo); })) return false;
   history->undo.push_back(std::exchange(history->open, {}));
   ++history->edit;
+  return true;
 }
 
+}  // namespace
+
+void EndEdit() { TryToEndEdit(); }
+
 bool Undo() {
-  EndEdit();
   History* history = ActiveHistory();
-  return history && Restore(history->undo, history->redo);
+  return TryToEndEdit() && history && Restore(history->undo, history->redo);
 }
 
 bool Redo() {
-  EndEdit();
   History* history = ActiveHistory();
-  return history && Restore(history->redo, history->undo);
+  return TryToEndEdit() && history && Restore(history->redo, history->undo);
 }
 
 std::vector<YrDbBaseObj*> Snapshots(int index) {
