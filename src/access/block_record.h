@@ -28,15 +28,17 @@ struct YrBlockRecord {
   YrBlockRecord(const YrBlockRecord&) = delete;
   YrBlockRecord& operator=(const YrBlockRecord&) = delete;
   // Gives back the use count that opening took and destroys a free object, unless the block was
-  // deleted meanwhile.
-  ~YrBlockRecord() { CloseRecordObject(index, object, data); }
+  // deleted meanwhile or its object no longer holds the data block (the host's undo moved it).
+  ~YrBlockRecord() { CloseRecordObject(index, object, IsOpen() ? data : nullptr); }
 
   int Report() const { return YrDbErrorReport(index, kBaseModule, kType); }
 
   // Whether object and data block are held and still the block's. Another helper may have deleted
-  // the block, and its object with it, so a stored object is looked up before it is used.
+  // the block, and its object with it, so a stored object is looked up before it is used; and an
+  // undo may have had the object hand its data block to another.
   bool IsOpen() const {
-    return object && data && (!IsValidIndex(index) || IsBlockOf(index, object));
+    return object && data && (!IsValidIndex(index) || IsBlockOf(index, object)) &&
+           object->GetData() == data;
   }
 
   // Whether a change may be made now: the record is open and the host has taken the touch. Shows

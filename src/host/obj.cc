@@ -138,7 +138,9 @@ template <typename Data>
 int YrObjWith<Data>::MoveTo(YrDbBaseObj* target) {
   YrObjWith* twin = PrepareTarget(target);
   if (!twin) return -1;
+  data_->GetChangeState().DropHolders();
   twin->data_ = std::move(data_);
+  EndWatches();
   return 0;
 }
 

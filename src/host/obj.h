@@ -61,7 +61,8 @@ class YrObj : public YrDbBaseObj {
   // True until the object is a block of the part.
   virtual bool IsTemporary() const { return GetIdx() < 0; }
 
-  // The target must be an object of the same class that has no block yet.
+  // The target must be an object of the same class that has no block yet. A move leaves the block
+  // without holders (see YrChangeState::DropHolders) and tells this object's watches.
   virtual int MoveTo(YrDbBaseObj* target) = 0;
   virtual int SnapshotTo(YrDbBaseObj* target) = 0;
   virtual int DeepCopyTo(YrDbBaseObj* target) = 0;
@@ -91,16 +92,23 @@ class YrObj : public YrDbBaseObj {
   virtual int HandleUserMsg(YrObjMsg* msg);
 
  protected:
-  std::unique_ptr<YrObjData> data_;
+  // Tells every watch that the object is gone for it: destroyed, or its block moved away.
+  void EndWatches();
 
  private:
   friend class YrObjWatch;
 
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
 
+  // First, so that they fill the end of the host's base: an object then takes 40 bytes, not 48.
   std::uint32_t module_ = kUnknownId;
   std::uint32_t type_ = kUnknownId;
   std::uint16_t version_ = kUnknownVersion;
+
+ protected:
+  std::unique_ptr<YrObjData> data_;
+
+ private:
   YrObjWatch* watches_ = nullptr;
 };
 

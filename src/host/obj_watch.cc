@@ -20,11 +20,13 @@ void YrObjWatch::WatchObject(YrObj* object) {
 }
 
 // A watch may stop watching, or watch another object, from ObjectGone: each is unlinked first.
-YrObj::~YrObj() {
+void YrObj::EndWatches() {
   while (YrObjWatch* watch = watches_) {
     watch->WatchObject(nullptr);
     watch->ObjectGone(this);
   }
 }
+
+YrObj::~YrObj() { EndWatches(); }
 
 }  // namespace TALVOR::KIVAN::DB::detail

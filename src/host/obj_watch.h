@@ -1,5 +1,6 @@
 // A watch on an object of the library: whoever keeps a raw pointer to an object across host calls
-// holds one, and hears when the host destroys the object, so that the pointer is never used after.
+// holds one, and hears when the host destroys the object or has it hand its block to another, so
+// that neither the pointer nor the block's is used after.
 
 #pragma once
 
@@ -22,7 +23,8 @@ class YrObjWatch {
   // Watches `object` (null: nothing) in place of what was watched before.
   void WatchObject(YrObj* object);
 
-  // Runs while the watched object is destroyed, before its data block goes.
+  // Runs while the watched object is destroyed, before its data block goes, and once the object
+  // has moved its block to another object (as the host's undo has a block's object do).
   virtual void ObjectGone(YrObj* gone) = 0;
 
  private:

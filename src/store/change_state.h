@@ -51,6 +51,13 @@ class YrChangeState {
 
   // Empties the record, unless a second accessor still holds the object.
   void ResetCopies();
+  // For a block that moves to another object: whoever held it open has lost it, so it goes with no
+  // use count and no change set open, and its next change tells the host again.
+  void DropHolders() {
+    use_count_ = 0;
+    copied_maps_ = 0;
+    copied_fields_.reset();
+  }
   bool HasChanges() const { return copied_maps_ != 0 || copied_fields_ != nullptr; }
 
   // The rule of every copy-on-write step. With tracking off, a change is made in place; enabled but

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -15,7 +16,8 @@ namespace TALVOR::KIVAN::DB::detail {
 // A change made through Find or the iterators reaches every map that shares the array; call
 // Unshare first to keep it private. Insert and Unshare move the entries.
 //
-// Value is trivially copyable, or has a Share() that copies it without the heap data behind it.
+// Value is trivially copyable, or has a Share() that copies it without the heap data behind it
+// (and may have an AddSharer(), after which a copy of its bytes shares as well).
 template <typename Key, typename Value>
 class YrSharedMap {
  public:
@@ -92,7 +94,7 @@ class YrSharedMap {
 
   // Gives this map an array of its own. Heap data behind the values stays shared.
   void Unshare() {
-    if (IsShared()) *this = Copy(size(), &ShareValue);
+    if (IsShared()) *this = ShareCopy();
   }
 
   // A map that shares nothing with this one.
@@ -112,6 +114,28 @@ class YrSharedMap {
     std::size_t capacity = std::min<std::size_t>(size, 16);
     while (capacity < size) capacity *= 2;
     return capacity;
+  }
+
+  // A value with AddSharer is shared by a copy of its bytes once AddSharer has run.
+  template <typename V, typename = void>
+  struct SharedAsBytes : std::false_type {};
+  template <typename V>
+  struct SharedAsBytes<V, std::void_t<decltype(std::declval<const V&>().AddSharer())>>
+      : std::true_type {};
+
+  // The copy that Unshare makes: for values shared by their bytes, one copy of the whole array,
+  // which is most of the cost of a change set's first scalar write.
+  YrSharedMap ShareCopy() const {
+    if constexpr (SharedAsBytes<Value>::value) {
+      YrSharedMap copy = Allocate(size());
+      if (size() == 0) return copy;
+      std::memcpy(static_cast<void*>(copy.Entries()), Entries(), size() * sizeof(Entry));
+      copy.header_->size = size();
+      for (const Entry& entry : *this) entry.value.AddSharer();
+      return copy;
+    } else {
+      return Copy(size(), &ShareValue);
+    }
   }
 
   static Value ShareValue(const Value& value) {

@@ -33,8 +33,13 @@ class YrValue {
 
   // A copy that has the same bytes as this value, until either calls Unshare.
   YrValue Share() const noexcept {
-    if (YrBytes* bytes = Bytes()) YrContainerPool::AddOwner(bytes);
+    AddSharer();
     return YrValue(code_, payload_);
+  }
+  // What Share adds to a copy of the value's own bytes: after it, a memcpy of the value shares
+  // the heap data as Share's copy does.
+  void AddSharer() const noexcept {
+    if (YrBytes* bytes = Bytes()) YrContainerPool::AddOwner(bytes);
   }
   void Unshare();
 

@@ -238,17 +238,23 @@ TEST_F(OutOfMemory, FailsEveryMemberOfAFacadeWithoutAnAccessObjectAsOneThatIsNot
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
-// A part and the type (1, 10), globally referable by choice, with a group of handles 1.
-void StartWithHolderType() {
+// A part and the type (1, type_id) with the fields that add_fields gives it.
+template <typename AddFields>
+void StartWithType(std::uint32_t type_id, AddFields add_fields) {
   DestroyProcessWideObjects();
   simhost::Reset();
   simhost::NewPart();
   ASSERT_EQ(YrDbBaseInit(), 0);
   YrRegisterHelper type;
   type.SetModule(1);
-  type.SetType(10);
-  type.AddGroupField(1, YR_TYPE_HANDLE);
+  type.SetType(type_id);
+  add_fields(type);
   ASSERT_TRUE(type.Register());
+}
+
+// A part and the type (1, 10), globally referable by choice, with a group of handles 1.
+void StartWithHolderType() {
+  StartWithType(10, [](YrRegisterHelper& type) { type.AddGroupField(1, YR_TYPE_HANDLE); });
 }
 
 // A stored entity of (1, 10) whose group lists the object, and a snapshot of the host's at the next
@@ -375,6 +381,53 @@ TEST_F(OutOfMemory, SavesNoSecondQuoteForATargetThatHasOne) {
     tried = nth;
   }
   EXPECT_GT(tried, 1) << "the saves allocate nothing";
+}
+
+// Two entities of one type and a task, each changed in one edit, so that the undo needs a spare
+// of a second factory after it has restored two blocks. Out of memory, it restores the whole step
+// or leaves every block as it was, and never throws.
+TEST_F(OutOfMemory, UndoesAWholeStepOrNothing) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartWithType(20, [](YrRegisterHelper& type) { type.AddField(1, 7); }));
+    const auto save = [] {
+      YrHelper::YrHelperPimpl entity(1, 20, 0);
+      return entity.SetGlobalAutoReferable(false) ? entity.Save() : YrInValidHandle();
+    };
+    const YrHandle first = save();
+    const YrHandle second = save();
+    const YrHandle task = YrTaskHelper().Save();
+    ASSERT_TRUE(YrIsHandleValid(first) && YrIsHandleValid(second) && YrIsHandleValid(task));
+    const auto state = [&] {
+      int a = 0, b = 0;
+      YrData<char> name{};
+      YrHelper::YrHelperPimpl(first).Read(1, true, a);
+      YrHelper::YrHelperPimpl(second).Read(1, true, b);
+      YrTaskHelper(task).ReadName(name);
+      return std::to_string(a) + std::to_string(b) + " " + std::string(name.data, name.size);
+    };
+    const std::string before = state();
+    simhost::EndEdit();
+    simhost::SetSnapshotAtTouch(true);
+    ASSERT_EQ(YrHelper::YrHelperPimpl(first).Write(1, true, 8), 0);
+    ASSERT_EQ(YrHelper::YrHelperPimpl(second).Write(1, true, 9), 0);
+    ASSERT_EQ(YrTaskHelper(task).WriteName({"beam", 4}), 0);
+    const std::string after = state();
+    ASSERT_NE(after, before);
+
+    bool undone = false;
+    failed = FailingAllocation(nth, [&] { undone = simhost::Undo(); });
+    EXPECT_EQ(state(), undone ? before : after) << nth;
+    EXPECT_TRUE(undone || failed) << nth;
+    if (!undone) {
+      ASSERT_TRUE(simhost::Undo()) << nth;
+    }
+    EXPECT_EQ(state(), before) << nth;
+    ASSERT_TRUE(simhost::Redo()) << nth;
+    EXPECT_EQ(state(), after) << nth;
+    Alerts();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "host/orra/blocks.h"
 #include "support/dummy_plugin.h"
 #include "support/part_test.h"
+#include "yrdb/handle.h"
+#include "yrdb/helper_pimpl.h"
+#include "yrdb/task_helper.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -168,10 +171,13 @@ TEST_F(Undo, DoesNothingWithoutAStepOrAcrossADeletedBlock) {
 }
 
 // The dummy plug-in's CopyTo copies, where the library's moves a free object's block.
+// Two entities, so that the second block's spare is the object that kept the first one's state.
 TEST_F(Undo, RestoresAStepWholeOrNotAtAll) {
   DummyFactory factory(7, 42);
-  const int entity = NewEntity(), dummy = factory.AddBlock({'a', 1, 2, 3, 4, 5});
+  const int entity = NewEntity(), other = NewEntity();
+  const int dummy = factory.AddBlock({'a', 1, 2, 3, 4, 5});
   SetWeight(entity, 8);
+  SetWeight(other, 9);
   ASSERT_EQ(DummyAt(dummy)->ObjTouch(), 0);
   std::get<char>(DummyAt(dummy)->values) = 'b';
   simhost::EndEdit();
@@ -181,16 +187,61 @@ TEST_F(Undo, RestoresAStepWholeOrNotAtAll) {
   DummyAt(dummy)->refuses_copy = false;
   dynamic_cast<DummyObj*>(simhost::Snapshots(dummy).at(0))->refuses_copy = true;
   EXPECT_FALSE(simhost::Undo()) << "the kept state cannot be put back";
-  EXPECT_EQ(Weight(entity), "8");
+  EXPECT_EQ(Weight(entity) + Weight(other), "89");
   EXPECT_EQ(std::get<char>(DummyAt(dummy)->values), 'b');
 
   dynamic_cast<DummyObj*>(simhost::Snapshots(dummy).at(0))->refuses_copy = false;
   ASSERT_TRUE(simhost::Undo());
-  EXPECT_EQ(Weight(entity), "7");
+  EXPECT_EQ(Weight(entity) + Weight(other), "77");
   EXPECT_EQ(std::get<char>(DummyAt(dummy)->values), 'a');
   EXPECT_EQ(factory.live_objects(), 2u) << "the block's object and the one kept for the redo";
   ASSERT_TRUE(simhost::Redo());
   EXPECT_EQ(std::get<char>(DummyAt(dummy)->values), 'b');
+  EXPECT_EQ(Weight(entity) + Weight(other), "89");
+}
+
+// An access object that holds a block's object across the undo of its change set has lost it: it
+// neither reads nor changes the state that the redo keeps, and that state comes back without the
+// access object's hold, so that the next change tells the host again.
+TEST_F(Undo, AnEntityHeldOpenAcrossTheUndoIsGoneForItsHolder) {
+  const int entity = NewEntity();
+  {
+    YrHelper::YrHelperPimpl held(YrIdxToHandle(entity));
+    ASSERT_EQ(held.Write(kWeight, true, 8), 0);
+    simhost::EndEdit();
+    ASSERT_TRUE(simhost::Undo());
+    int read = 0;
+    EXPECT_NE(held.Read(kWeight, true, read), 0);
+    EXPECT_NE(held.Write(kWeight, true, 9), 0);
+    EXPECT_EQ(Weight(entity), "7");
+  }
+  ASSERT_TRUE(simhost::Redo());
+  EXPECT_EQ(Weight(entity), "8");
+  const int touches = simhost::CallCount(Call::kTouch);
+  ASSERT_EQ(YrHelper::YrHelperPimpl(YrIdxToHandle(entity)).Write(kWeight, true, 10), 0);
+  EXPECT_EQ(simhost::CallCount(Call::kTouch), touches + 1);
+  ASSERT_TRUE(simhost::Undo());
+  EXPECT_EQ(Weight(entity), "8");
+}
+
+// A task helper looks its block up before each use; the object is still the block's after the
+// undo, but the data block it held is the redo's, and may be gone before the helper lets go.
+TEST_F(Undo, ATaskHelperHeldOpenAcrossTheUndoLeavesTheStateItHeldAlone) {
+  const int task = StoredTask()->GetIdx();
+  const YrBytes name = Name(task);
+  simhost::SetSnapshotAtTouch(true);
+  {
+    YrTaskHelper held(YrIdxToHandle(task));
+    ASSERT_EQ(held.WriteName({"beam", 4}), 0);
+    simhost::EndEdit();
+    ASSERT_TRUE(simhost::Undo());
+    YrData<char> read{};
+    EXPECT_NE(held.ReadName(read), 0);
+    EXPECT_NE(held.WriteName({"bolt", 4}), 0);
+    SetWeight(NewEntity(), 8);  // A new edit: the state kept for the redo goes.
+    EXPECT_FALSE(simhost::Redo());
+  }
+  EXPECT_EQ(Name(task), name);
 }
 
 TEST_F(Undo, ForgetsTheStatesOfAPlugInThatDestroysItsObjects) {

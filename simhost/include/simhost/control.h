@@ -58,11 +58,13 @@ ORRA_API void EndEdit();
 
 // Undo ends the edit in progress, then gives each block of the last step its kept state again and
 // keeps the state it had for Redo; Redo does the reverse. Each answers false, and changes nothing,
-// when there is no step or the step holds a block that has been deleted or cannot be copied.
+// when there is no step or the step holds a block that has been deleted or whose object refuses
+// to hand its state over.
 //
-// Run them between commands, when no access object holds a block open: a block's state comes back
-// as a new implementation object, made by the block's factory, and the one it replaces goes back
-// to the factory, so pointers to it dangle. Ask the host for the block's object afresh.
+// Run them between commands, when no access object holds a block open: the block's object stays,
+// but it hands its state to an object that the redo keeps and takes the kept state in its place,
+// through CopyTo while it is no block's (index -1). Kept states that a step no longer needs go back
+// to the factory, so pointers from Snapshots dangle.
 ORRA_API bool Undo();
 ORRA_API bool Redo();
 
