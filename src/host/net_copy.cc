@@ -24,11 +24,14 @@ int ListObject(YrObjHandle* object, YrObjMsg* msg, int& state) {
   return YrNetOpState::AddToList(object, msg) == 0 ? 0 : -1;
 }
 
+// An object met again counts only as a shared entity (state 1 or more): one that goes into the copy
+// has given its quotes already, and anything else has nothing to add.
 int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   const auto seen = context.states.find(object->index);
+  if (seen != context.states.end() && seen->second < 1) return 0;
   YrObjEntity* entity = EntityOf(object);
   if (seen != context.states.end()) {
-    if (entity && seen->second >= 1) {
+    if (entity) {
       ++seen->second;
       CollectQuotes(*entity, context);
     }
@@ -48,6 +51,7 @@ int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) 
 
 int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   const auto seen = context.states.find(object->index);
+  if (seen != context.states.end() && seen->second < 1) return 0;
   YrObjEntity* entity = EntityOf(object);
   const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
   if (seen != context.states.end()) {

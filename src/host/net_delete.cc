@@ -56,9 +56,13 @@ int CountReference(YrObjHandle* object, YrObjMsg* msg, YrObjEntity& entity, int&
   return state == SignedCount(*entity.GetData()) ? List(object, msg, &entity, context) : 0;
 }
 
+// An object met again that is listed already as free, or that is no entity, has nothing to add: the
+// first meeting found whether its write was under way, and that does not change during the walk.
 int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
-  const bool seen = context.states.count(object->index) != 0;
-  int& state = context.states[object->index];
+  const auto [at, first] = context.states.try_emplace(object->index, 0);
+  const bool seen = !first;
+  int& state = at->second;
+  if (seen && state < 0) return 0;
   YrObjEntity* entity = EntityOf(object);
   if (!entity) {
     if (seen) return 0;
@@ -78,8 +82,10 @@ int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context
 
 int TaskDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   if (context.states.empty()) YrNetOpState::DeleteSource() = object->index;
-  const bool seen = context.states.count(object->index) != 0;
-  int& state = context.states[object->index];
+  const auto [at, first] = context.states.try_emplace(object->index, 0);
+  const bool seen = !first;
+  int& state = at->second;
+  if (seen && state < 0) return 0;  // Listed at the first meeting, as EntityDeleteStep says.
   YrObjEntity* entity = EntityOf(object);
   const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
   if (entity && KeepOutIfWritten(object, *entity, state)) return 0;
@@ -113,9 +119,14 @@ int LowerCount(int index, int state, bool only_global) {
   return 0;
 }
 
-// The states are copied first: a touch reaches the host.
+// Only the entities that the walk counted can lose references: one listed at once as free has no
+// count to lower, and a task delete lists its other entities whatever their counts. They are copied
+// first, as a touch reaches the host.
 int LowerCounts(const YrOmNetContext& context, bool only_global) {
-  const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
+  std::vector<std::pair<int, int>> states;
+  for (const auto& entry : context.states) {
+    if (entry.second >= 1) states.push_back(entry);
+  }
   for (const auto& [index, state] : states) {
     if (LowerCount(index, state, only_global) != 0) return -1;
   }
