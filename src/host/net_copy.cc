@@ -38,7 +38,7 @@ int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) 
     return 0;
   }
   const bool is_source = context.states.empty();
-  int& state = context.states[object->index];
+  int& state = EnterState(context, object->index);
   if (!entity) return ListObject(object, msg, state);
   CollectQuotes(*entity, context);
   if (!is_source && !IsFreeCount(entity->GetData()->ReadRefCount())) {
@@ -60,7 +60,7 @@ int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
     CollectQuotes(*entity, context);
     return 0;
   }
-  int& state = context.states[object->index];
+  int& state = EnterState(context, object->index);
   if (shared) {
     state = 1;
     SetListFlag(object, 0);
@@ -73,7 +73,8 @@ int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
 // Reserves a temporary number for every object of the copy, and gives every shared entity the
 // references that the copies will hold. The states are copied first: a touch reaches the host.
 int ReserveAndRaise(YrOmNetContext& context) {
-  const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
+  const auto states =
+      CopyStates(context, YrNetOpState::EnteredStates(), [](int state) { return state != 0; });
   for (const auto& [index, state] : states) {
     if (state == kCopied) YrNetOpState::ReserveTempIdx(index);
     YrObjEntity* entity = nullptr;

@@ -36,14 +36,14 @@ int List(YrObjHandle* object, YrObjMsg* msg, YrObjEntity* entity, YrOmNetContext
 // its block from under that write. It counts the references that reach it, as a shared one does.
 bool KeepOutIfWritten(YrObjHandle* object, YrObjEntity& entity, int& state) {
   auto& kept_out = YrNetOpState::KeptOut();
-  const auto kept = kept_out.find(object->index);
-  if (kept != kept_out.end()) {
-    state = ++kept->second;
-    return true;
+  auto kept = kept_out.find(object->index);
+  if (kept == kept_out.end()) {
+    if (!IsBeingWritten(*entity.GetData())) return false;
+    kept = kept_out.emplace(object->index, 0).first;
+    SetListFlag(object, 0);
   }
-  if (!IsBeingWritten(*entity.GetData())) return false;
-  state = kept_out[object->index] = 1;
-  SetListFlag(object, 0);
+  if (state < 1) YrNetOpState::CountedStates().push_back(object->index);
+  state = ++kept->second;
   return true;
 }
 
@@ -52,16 +52,19 @@ int CountReference(YrObjHandle* object, YrObjMsg* msg, YrObjEntity& entity, int&
                    YrOmNetContext& context) {
   const bool first = state == 0;
   state += 1;
-  if (first) SetListFlag(object, 0);
+  if (first) {
+    SetListFlag(object, 0);
+    YrNetOpState::CountedStates().push_back(object->index);
+  }
   return state == SignedCount(*entity.GetData()) ? List(object, msg, &entity, context) : 0;
 }
 
 // An object met again that is listed already as free, or that is no entity, has nothing to add: the
 // first meeting found whether its write was under way, and that does not change during the walk.
 int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
-  const auto [at, first] = context.states.try_emplace(object->index, 0);
+  bool first = false;
+  int& state = EnterState(context, object->index, first);
   const bool seen = !first;
-  int& state = at->second;
   if (seen && state < 0) return 0;
   YrObjEntity* entity = EntityOf(object);
   if (!entity) {
@@ -82,9 +85,9 @@ int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context
 
 int TaskDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   if (context.states.empty()) YrNetOpState::DeleteSource() = object->index;
-  const auto [at, first] = context.states.try_emplace(object->index, 0);
+  bool first = false;
+  int& state = EnterState(context, object->index, first);
   const bool seen = !first;
-  int& state = at->second;
   if (seen && state < 0) return 0;  // Listed at the first meeting, as EntityDeleteStep says.
   YrObjEntity* entity = EntityOf(object);
   const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
@@ -123,10 +126,8 @@ int LowerCount(int index, int state, bool only_global) {
 // count to lower, and a task delete lists its other entities whatever their counts. They are copied
 // first, as a touch reaches the host.
 int LowerCounts(const YrOmNetContext& context, bool only_global) {
-  std::vector<std::pair<int, int>> states;
-  for (const auto& entry : context.states) {
-    if (entry.second >= 1) states.push_back(entry);
-  }
+  const auto states =
+      CopyStates(context, YrNetOpState::CountedStates(), [](int state) { return state >= 1; });
   for (const auto& [index, state] : states) {
     if (LowerCount(index, state, only_global) != 0) return -1;
   }

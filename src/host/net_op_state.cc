@@ -29,6 +29,10 @@ std::vector<int>& YrNetOpState::GoingQuotes() { return Run().going_quotes; }
 
 int& YrNetOpState::DeleteSource() { return Run().delete_source; }
 
+std::vector<int>& YrNetOpState::EnteredStates() { return Run().entered_states; }
+
+std::vector<int>& YrNetOpState::CountedStates() { return Run().counted_states; }
+
 YrNetOpState::RunState YrNetOpState::TakeRunState() { return std::exchange(Run(), RunState()); }
 
 void YrNetOpState::PutBackRunState(RunState&& state) { Run() = std::move(state); }

@@ -44,6 +44,13 @@ class YrNetOpState {
   // The object that the running delete's walk met first, its source; -1 before.
   static int& DeleteSource();
 
+  // The keys that the library has entered in the host's state map of the running run, in the
+  // order entered, and those of them that a delete has counted as referenced (state 1 or more).
+  // The post actions go through these rather than through the host's map, whose nodes lie all
+  // over the heap once a run is large.
+  static std::vector<int>& EnteredStates();
+  static std::vector<int>& CountedStates();
+
   // ---- The index map of a copy: each object of the copy gets a temporary number when the post
   // action reserves it, and its new index when the remap meets it.
 
@@ -88,6 +95,8 @@ class YrNetOpState {
     std::unordered_map<int, int> kept_out;
     std::vector<int> going_quotes;
     int delete_source = -1;
+    std::vector<int> entered_states;
+    std::vector<int> counted_states;
   };
   static RunState TakeRunState();
   static void PutBackRunState(RunState&& state);

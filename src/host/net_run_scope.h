@@ -6,6 +6,9 @@
 
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "host/index_bridge.h"
 #include "host/net_op_state.h"
 #include "host/orra/messages.h"
@@ -50,6 +53,42 @@ class YrRunStateScope {
  private:
   YrNetOpState::RunState outer_;
 };
+
+// The state of the index in the host's map, entered as 0 when absent; `entered` tells which.
+inline int& EnterState(YrOmNetContext& context, int index, bool& entered) {
+  const auto [at, added] = context.states.try_emplace(index, 0);
+  if (added) YrNetOpState::EnteredStates().push_back(index);
+  entered = added;
+  return at->second;
+}
+inline int& EnterState(YrOmNetContext& context, int index) {
+  bool entered = false;
+  return EnterState(context, index, entered);
+}
+
+// The (index, state) pairs of the host's map whose state `keep` accepts, copied out, as a touch
+// reaches the host. `listed` are the indices to look at, when the library entered every key of the
+// map; else the whole map is read.
+template <typename Keep>
+std::vector<std::pair<int, int>> CopyStates(const YrOmNetContext& context,
+                                            const std::vector<int>& listed, Keep keep) {
+  std::vector<std::pair<int, int>> states;
+  if (YrNetOpState::EnteredStates().size() == context.states.size()) {
+    bool found_all = true;
+    for (int index : listed) {
+      const auto found = context.states.find(index);
+      found_all = found != context.states.end();
+      if (!found_all) break;
+      if (keep(found->second)) states.emplace_back(index, found->second);
+    }
+    if (found_all) return states;
+    states.clear();
+  }
+  for (const auto& entry : context.states) {
+    if (keep(entry.second)) states.push_back(entry);
+  }
+  return states;
+}
 
 // Referenced by no field, or owned by one (the count is 0xFFFFFFFF).
 inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
