@@ -78,7 +78,8 @@ int Reach(Run& run, int index, Object& object, YrObjMsg* msg) {
   YrObjHandle handle{index, &object.record};
   if (!method || method(&handle, msg) != 0) return -1;
   if (object.host_class == kGroupClass) return PassToMembers(run, index, msg);
-  YrDbBaseObj* impl = Find(index) ? Find(index)->impl : nullptr;
+  const Object* reached = Find(index);  // The method may have deleted it.
+  YrDbBaseObj* impl = reached ? reached->impl : nullptr;
   return impl && impl->OnNetMsg(msg) == -1 ? -1 : 0;
 }
 

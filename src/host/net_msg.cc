@@ -73,10 +73,7 @@ int PropagateEntityMsg(YrObj& object, YrObjMsg& msg) {
 
 int PropagateListMsg(YrObj& object, YrObjMsg& msg) {
   const int index = object.GetIdx();
-  if (!YrNetOpState::HasIdx(YrNetOpState::AddedSet(), index) || YrNetOpState::IsFlagged(index)) {
-    return 0;
-  }
-  YrNetOpState::SetFlagged(index);
+  if (!YrNetOpState::FlagFirstPass(index)) return 0;
   return object.GetData() ? SendParts(*object.GetData(), msg, true) : -1;
 }
 

@@ -49,6 +49,13 @@ bool YrNetOpState::SetFlagged(int index) {
   return true;
 }
 
+bool YrNetOpState::FlagFirstPass(int index) {
+  const auto found = AddedSet().find(index);
+  if (found == AddedSet().end() || found->second >= 1) return false;
+  found->second = 1;
+  return true;
+}
+
 int YrNetOpState::AddToList(YrObjHandle* handle, YrObjMsg* msg) {
   AddedSet().emplace(handle->index, 0);
   if (YrOmAddToList(msg->list, handle->index) != 0) return -1;

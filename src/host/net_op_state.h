@@ -30,6 +30,9 @@ class YrNetOpState {
   static bool HasIdx(const IndexStates& map, int index) { return map.count(index) != 0; }
   static bool IsFlagged(int index);
   static bool SetFlagged(int index);  // False when the index is not listed.
+  // Flags a listed index that the list message has not passed yet, with one look-up; false for
+  // an index that is not listed or is flagged already.
+  static bool FlagFirstPass(int index);
 
   // Enters the object in the added-to-list map and in the host's list, and sets its list flag.
   static int AddToList(YrObjHandle* handle, YrObjMsg* msg);
