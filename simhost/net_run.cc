@@ -64,6 +64,9 @@ int PassToMembers(Run& run, int group, YrObjMsg* msg) {
   const Object* head = Find(group);
   if (!head || !run.list.set.Contains(group) || !run.passed_groups.insert(group).second) return 0;
   const std::vector<int> members = head->members;  // A member's answer may change them.
+  // The members are about to be met: the context makes room for them at once, rather than
+  // growing step by step over a long list.
+  run.context.states.reserve(run.context.states.size() + members.size());
   for (int member : members) {
     if (YrOmMsgFn::YrNetMsgIdx(member, msg) != 0) return -1;
   }
