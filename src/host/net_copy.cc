@@ -186,17 +186,16 @@ void FixCopiedTask(YrObjHandle* copy) {
   RepairCopiedQuotes();
 }
 
+// A field that is absent, or not an int, names no quote: one read tells both.
 void CollectQuoteRefs(const YrObjEntity& entity, std::unordered_set<int>& cross_quotes,
                       std::unordered_set<int>& local_quotes) {
   const YrFieldStore& internal = entity.GetData()->SelectStore(false);
   int quote = kInvalidIndex;
-  if (internal.AutoRead<int>(kCrossQuoteField, quote, kInvalidIndex) == 0 &&
-      quote != kInvalidIndex) {
+  if (internal.Read<int>(kCrossQuoteField, quote) == 0 && quote != kInvalidIndex) {
     cross_quotes.insert(quote);
   }
   quote = kInvalidIndex;
-  if (internal.AutoRead<int>(kLocalQuoteField, quote, kInvalidIndex) == 0 &&
-      quote != kInvalidIndex) {
+  if (internal.Read<int>(kLocalQuoteField, quote) == 0 && quote != kInvalidIndex) {
     local_quotes.insert(quote);
   }
 }
