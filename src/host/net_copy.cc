@@ -89,13 +89,6 @@ int ReserveAndRaise(YrOmNetContext& context) {
   return 0;
 }
 
-template <typename Step>
-int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
-  YrOmNetContext* context = ContextOf(msg);
-  if (!object || !context) return -1;
-  return CatchAll(-1, [&] { return step(object, msg, *context); });
-}
-
 // An entity copy takes the local quotes of the copied entities along; a task copy takes every
 // entity of the task along, quotes included, through the walk.
 int RunPost(YrObjMsg* msg, bool takes_quotes) {
@@ -158,11 +151,11 @@ int RunNetCopy(int source, YrOmMethodFn method, YrOmPostFn post) {
 }
 
 int EntityCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, EntityCopyStep);
+  return RunListMethod(object, msg, EntityCopyStep);
 }
 
 int TaskCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, TaskCopyStep);
+  return RunListMethod(object, msg, TaskCopyStep);
 }
 
 int EntityCopyPost(YrObjMsg* msg) { return RunPost(msg, true); }

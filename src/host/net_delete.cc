@@ -160,13 +160,6 @@ void WarnOfSharedGroups(const YrOmNetContext& context) {
   }
 }
 
-template <typename Step>
-int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
-  YrOmNetContext* context = ContextOf(msg);
-  if (!object || !context) return -1;
-  return CatchAll(-1, [&] { return step(object, msg, *context); });
-}
-
 // A failed delete leaves the entity with the one reference that it had before the reset.
 void PutBackReset(int index) {
   YrObjEntity* entity = nullptr;
@@ -231,11 +224,11 @@ int RunNetDelete(int index, YrOmMethodFn method, YrOmPostFn post) {
 }
 
 int EntityDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, EntityDeleteStep);
+  return RunListMethod(object, msg, EntityDeleteStep);
 }
 
 int TaskDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, TaskDeleteStep);
+  return RunListMethod(object, msg, TaskDeleteStep);
 }
 
 // The quotes of the deleted entities are detached once the counts are right, and so are the targets

@@ -13,6 +13,7 @@
 #include "host/net_op_state.h"
 #include "host/orra/messages.h"
 #include "host/orra/net_run.h"
+#include "util/catch_all.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -108,6 +109,18 @@ inline bool IsBeingWritten(YrEntityData& data) {
 
 // The context of the host's message; null when the host sent none.
 inline YrOmNetContext* ContextOf(YrObjMsg* msg) { return msg ? msg->context : nullptr; }
+
+// Runs a method's step for the object that the host has reached. An object that the library has
+// listed already in this run has nothing to add, whichever run it is: the step is not asked, and
+// nothing that it would look at (the host's state map, the block) is read again long after the
+// walk passed it.
+template <typename Step>
+int RunListMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
+  YrOmNetContext* context = ContextOf(msg);
+  if (!object || !context) return -1;
+  if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), object->index)) return 0;
+  return CatchAll(-1, [&] { return step(object, msg, *context); });
+}
 
 // Sets the list flag of the host's record, when the host has filled the pointer.
 inline void SetListFlag(YrObjHandle* handle, int value) {
