@@ -101,11 +101,7 @@ inline YrObjEntity* EntityOf(YrObjHandle* handle) {
 }
 
 // Whether a locked write of the entity is under way; its block must then stay.
-inline bool IsBeingWritten(YrEntityData& data) {
-  if (!data.GetMutex().try_lock()) return true;
-  data.GetMutex().unlock();
-  return false;
-}
+inline bool IsBeingWritten(YrEntityData& data) { return data.GetMutex().is_held(); }
 
 // The context of the host's message; null when the host sent none.
 inline YrOmNetContext* ContextOf(YrObjMsg* msg) { return msg ? msg->context : nullptr; }
