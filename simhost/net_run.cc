@@ -119,11 +119,17 @@ Object BlankCopyOf(const Object& source) {
   return copy;
 }
 
+// A block's implementation and that of its copy, to be filled from it.
+using Twins = std::vector<std::pair<YrDbBaseObj*, YrDbBaseObj*>>;
+
 // Files a copy of each listed object under a new index, blocks with an empty implementation of
-// their factory. False when one cannot be made; those made so far stay in `run.copies`.
-bool MakeCopies(Run& run) {
+// their factory, which `twins` pairs with the source's; nothing else runs until they are filled,
+// so the sources need not be looked up again. False when one cannot be made; those made so far
+// stay in `run.copies`.
+bool MakeCopies(Run& run, Twins& twins) {
   run.copies.reserve(run.list.indices.size());
   run.copy_of.reserve(run.list.indices.size());
+  twins.reserve(run.list.indices.size());
   for (int old_index : run.list.indices) {
     const Object* source = Find(old_index);
     if (!source || !CanAddObject()) return false;
@@ -138,16 +144,14 @@ bool MakeCopies(Run& run) {
     if (impl) YrDbBaseObjAccess::SetIndex(impl, new_index);
     run.copies.emplace_back(old_index, new_index);
     run.copy_of.emplace(old_index, new_index);
+    if (impl) twins.emplace_back(source->impl, impl);
   }
   return true;
 }
 
-bool FillCopies(const Run& run) {
-  for (const auto& [old_index, new_index] : run.copies) {
-    const Object* source = Find(old_index);
-    const Object* copy = Find(new_index);
-    if (!source || !copy) return false;
-    if (copy->impl && (!source->impl || source->impl->CopyTo(copy->impl) != 0)) return false;
+bool FillCopies(const Twins& twins) {
+  for (const auto& [source, copy] : twins) {
+    if (!source || source->CopyTo(copy) != 0) return false;
   }
   return true;
 }
@@ -177,7 +181,8 @@ void DropCopies(const Run& run) {
 }
 
 int CopyListed(Run& run) {
-  if (MakeCopies(run) && FillCopies(run) && RemapCopies(run)) return 0;
+  Twins twins;
+  if (MakeCopies(run, twins) && FillCopies(twins) && RemapCopies(run)) return 0;
   DropCopies(run);
   return -1;
 }
