@@ -55,9 +55,15 @@ class YrRunStateScope {
   YrNetOpState::RunState outer_;
 };
 
-// The state of the index in the host's map, entered as 0 when absent; `entered` tells which.
+// The state of the index in the host's map, entered as 0 when absent; `entered` tells which. A map
+// that must grow grows fourfold: a walk that has come this far mostly goes on, and each growth
+// moves every entry, which lies wherever the heap had room.
 inline int& EnterState(YrOmNetContext& context, int index, bool& entered) {
-  const auto [at, added] = context.states.try_emplace(index, 0);
+  auto& states = context.states;
+  if (states.size() + 1 > states.max_load_factor() * states.bucket_count()) {
+    states.reserve(4 * (states.size() + 1));
+  }
+  const auto [at, added] = states.try_emplace(index, 0);
   if (added) YrNetOpState::EnteredStates().push_back(index);
   entered = added;
   return at->second;
