@@ -23,8 +23,8 @@ constexpr std::uint32_t kIdxMapMsg = 6;  // Any id: the blocks do not look at it
 
 Session& Current() { return TheHost().session; }
 
-Run* RunOf(const YrObjMsg* msg) {
-  for (Run* run : Current().runs) {
+Run* RunOf(const Session& session, const YrObjMsg* msg) {
+  for (Run* run : session.runs) {
     if (&run->msg == msg) return run;
   }
   return nullptr;
@@ -33,16 +33,19 @@ Run* RunOf(const YrObjMsg* msg) {
 // Holds one level of net-message depth for its scope.
 class DepthGuard {
  public:
-  DepthGuard() { ++Current().message_depth; }
-  ~DepthGuard() { --Current().message_depth; }
+  explicit DepthGuard(Session& session) : session_(session) { ++session_.message_depth; }
+  ~DepthGuard() { --session_.message_depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 
   bool TooDeep() const {
-    if (Current().message_depth <= Current().max_message_depth) return false;
-    Current().went_too_deep = true;
+    if (session_.message_depth <= session_.max_message_depth) return false;
+    session_.went_too_deep = true;
     return true;
   }
+
+ private:
+  Session& session_;
 };
 
 // Makes a run the innermost for its scope.
@@ -76,8 +79,9 @@ int PassToMembers(Run& run, int group, YrObjMsg* msg) {
 // The list message at one object of the run.
 int Reach(Run& run, int index, Object& object, YrObjMsg* msg) {
   if (object.host_class == kPlainClass) return YrOmAddToList(&run.list, index);
-  YrOmMethodFn method = nullptr;
-  YrOmMsgFn::GetMethodFn(kOmBlockClass, kOmListMsg, &method);
+  const auto& methods = Current().methods;
+  const auto logged = methods.find({kOmBlockClass, kOmListMsg});
+  const YrOmMethodFn method = logged == methods.end() ? nullptr : logged->second;
   YrObjHandle handle{index, &object.record};
   if (!method || method(&handle, msg) != 0) return -1;
   if (object.host_class == kGroupClass) return PassToMembers(run, index, msg);
@@ -251,11 +255,12 @@ int YrOmAddToList(YrOmList* list, int index) {
 
 int YrOmMsgFn::YrNetMsgIdx(int index, YrObjMsg* msg) {
   if (Fails(Call::kNetMessage) || !msg) return -1;
-  const DepthGuard depth;
+  Session& session = Current();
+  const DepthGuard depth(session);
   if (depth.TooDeep()) return -1;
   Object* object = Find(index);
   if (!object) return 0;  // Nothing there to pass it to.
-  Run* run = msg->id == kOmListMsg ? RunOf(msg) : nullptr;
+  Run* run = msg->id == kOmListMsg ? RunOf(session, msg) : nullptr;
   return run ? Reach(*run, index, *object, msg) : Pass(index, *object, msg);
 }
 
