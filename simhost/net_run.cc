@@ -23,8 +23,8 @@ constexpr std::uint32_t kIdxMapMsg = 6;  // Any id: the blocks do not look at it
 
 Session& Current() { return TheHost().session; }
 
-Run* RunOf(const YrObjMsg* msg) {
-  for (Run* run : Current().runs) {
+Run* RunOf(const Session& session, const YrObjMsg* msg) {
+  for (Run* run : session.runs) {
     if (&run->msg == msg) return run;
   }
   return nullptr;
@@ -33,16 +33,19 @@ Run* RunOf(const YrObjMsg* msg) {
 // Holds one level of net-message depth for its scope.
 class DepthGuard {
  public:
-  DepthGuard() { ++Current().message_depth; }
-  ~DepthGuard() { --Current().message_depth; }
+  explicit DepthGuard(Session& session) : session_(session) { ++session_.message_depth; }
+  ~DepthGuard() { --session_.message_depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 
   bool TooDeep() const {
-    if (Current().message_depth <= Current().max_message_depth) return false;
-    Current().went_too_deep = true;
+    if (session_.message_depth <= session_.max_message_depth) return false;
+    session_.went_too_deep = true;
     return true;
   }
+
+ private:
+  Session& session_;
 };
 
 // Makes a run the innermost for its scope.
@@ -64,6 +67,9 @@ int PassToMembers(Run& run, int group, YrObjMsg* msg) {
   const Object* head = Find(group);
   if (!head || !run.list.set.Contains(group) || !run.passed_groups.insert(group).second) return 0;
   const std::vector<int> members = head->members;  // A member's answer may change them.
+  // The members are about to be met: the context makes room for them at once, rather than
+  // growing step by step over a long list.
+  run.context.states.reserve(run.context.states.size() + members.size());
   for (int member : members) {
     if (YrOmMsgFn::YrNetMsgIdx(member, msg) != 0) return -1;
   }
@@ -73,12 +79,14 @@ int PassToMembers(Run& run, int group, YrObjMsg* msg) {
 // The list message at one object of the run.
 int Reach(Run& run, int index, Object& object, YrObjMsg* msg) {
   if (object.host_class == kPlainClass) return YrOmAddToList(&run.list, index);
-  YrOmMethodFn method = nullptr;
-  YrOmMsgFn::GetMethodFn(kOmBlockClass, kOmListMsg, &method);
+  const auto& methods = Current().methods;
+  const auto logged = methods.find({kOmBlockClass, kOmListMsg});
+  const YrOmMethodFn method = logged == methods.end() ? nullptr : logged->second;
   YrObjHandle handle{index, &object.record};
   if (!method || method(&handle, msg) != 0) return -1;
   if (object.host_class == kGroupClass) return PassToMembers(run, index, msg);
-  YrDbBaseObj* impl = Find(index) ? Find(index)->impl : nullptr;
+  const Object* reached = Find(index);  // The method may have deleted it.
+  YrDbBaseObj* impl = reached ? reached->impl : nullptr;
   return impl && impl->OnNetMsg(msg) == -1 ? -1 : 0;
 }
 
@@ -115,11 +123,17 @@ Object BlankCopyOf(const Object& source) {
   return copy;
 }
 
+// A block's implementation and that of its copy, to be filled from it.
+using Twins = std::vector<std::pair<YrDbBaseObj*, YrDbBaseObj*>>;
+
 // Files a copy of each listed object under a new index, blocks with an empty implementation of
-// their factory. False when one cannot be made; those made so far stay in `run.copies`.
-bool MakeCopies(Run& run) {
+// their factory, which `twins` pairs with the source's; nothing else runs until they are filled,
+// so the sources need not be looked up again. False when one cannot be made; those made so far
+// stay in `run.copies`.
+bool MakeCopies(Run& run, Twins& twins) {
   run.copies.reserve(run.list.indices.size());
   run.copy_of.reserve(run.list.indices.size());
+  twins.reserve(run.list.indices.size());
   for (int old_index : run.list.indices) {
     const Object* source = Find(old_index);
     if (!source || !CanAddObject()) return false;
@@ -134,16 +148,14 @@ bool MakeCopies(Run& run) {
     if (impl) YrDbBaseObjAccess::SetIndex(impl, new_index);
     run.copies.emplace_back(old_index, new_index);
     run.copy_of.emplace(old_index, new_index);
+    if (impl) twins.emplace_back(source->impl, impl);
   }
   return true;
 }
 
-bool FillCopies(const Run& run) {
-  for (const auto& [old_index, new_index] : run.copies) {
-    const Object* source = Find(old_index);
-    const Object* copy = Find(new_index);
-    if (!source || !copy) return false;
-    if (copy->impl && (!source->impl || source->impl->CopyTo(copy->impl) != 0)) return false;
+bool FillCopies(const Twins& twins) {
+  for (const auto& [source, copy] : twins) {
+    if (!source || source->CopyTo(copy) != 0) return false;
   }
   return true;
 }
@@ -173,7 +185,8 @@ void DropCopies(const Run& run) {
 }
 
 int CopyListed(Run& run) {
-  if (MakeCopies(run) && FillCopies(run) && RemapCopies(run)) return 0;
+  Twins twins;
+  if (MakeCopies(run, twins) && FillCopies(twins) && RemapCopies(run)) return 0;
   DropCopies(run);
   return -1;
 }
@@ -242,11 +255,12 @@ int YrOmAddToList(YrOmList* list, int index) {
 
 int YrOmMsgFn::YrNetMsgIdx(int index, YrObjMsg* msg) {
   if (Fails(Call::kNetMessage) || !msg) return -1;
-  const DepthGuard depth;
+  Session& session = Current();
+  const DepthGuard depth(session);
   if (depth.TooDeep()) return -1;
   Object* object = Find(index);
   if (!object) return 0;  // Nothing there to pass it to.
-  Run* run = msg->id == kOmListMsg ? RunOf(msg) : nullptr;
+  Run* run = msg->id == kOmListMsg ? RunOf(session, msg) : nullptr;
   return run ? Reach(*run, index, *object, msg) : Pass(index, *object, msg);
 }
 

@@ -25,25 +25,28 @@
 namespace simhost {
 
 // A set of object indices, one bit per index while they are dense enough: a run enters every
-// object that it reaches, and a part's indices mostly come one after the other. An index far beyond
-// those held, such as one that a file brought in, goes into a hash set instead, so that the bits
-// never take more than a few bytes per index held. Negative indices are never held.
+// object that it reaches, and a part's indices mostly come one after the other. The bits cover a
+// window that starts a little below the first index held, so that a run over the newest objects
+// of a large part (a delete of a copy) costs no more than one over the oldest. An index outside
+// the window, such as one that a file brought in far beyond the others, goes into a hash set
+// instead, so that the bits never take more than a few bytes per index held; the window takes
+// over those that it comes to cover. Negative indices are never held.
 class IndexSet {
  public:
   bool Contains(int index) const {
     if (index < 0) return false;
-    if (static_cast<std::size_t>(index) < bits_.size() && bits_[index]) return true;
+    if (InWindow(index)) return bits_[Offset(index)];
     return !far_.empty() && far_.count(index) != 0;
   }
   // False when the index is there already or is negative.
   bool Insert(int index) {
     if (index < 0 || Contains(index)) return false;
-    const auto at = static_cast<std::size_t>(index);
-    if (at >= bits_.size() && at < 64 * (size_ + 1) + 4096) {
-      bits_.resize(std::max(2 * bits_.size(), at + 1));
+    if (size_ == 0 && far_.empty()) base_ = index > kSlack ? index - kSlack : 0;
+    if (index >= base_ && !InWindow(index) && Offset(index) < 64 * (size_ + 1) + kSlack) {
+      Widen(std::max(2 * bits_.size(), Offset(index) + 1));
     }
-    if (at < bits_.size()) {
-      bits_[at] = true;
+    if (InWindow(index)) {
+      bits_[Offset(index)] = true;
     } else {
       far_.insert(index);
     }
@@ -53,6 +56,24 @@ class IndexSet {
   bool empty() const { return size_ == 0; }
 
  private:
+  static constexpr int kSlack = 4096;
+
+  bool InWindow(int index) const { return index >= base_ && Offset(index) < bits_.size(); }
+  std::size_t Offset(int index) const { return static_cast<std::size_t>(index - base_); }
+
+  void Widen(std::size_t bits) {
+    bits_.resize(bits);
+    for (auto far = far_.begin(); far != far_.end();) {
+      if (!InWindow(*far)) {
+        ++far;
+        continue;
+      }
+      bits_[Offset(*far)] = true;
+      far = far_.erase(far);
+    }
+  }
+
+  int base_ = 0;  // The index of the first bit.
   std::vector<bool> bits_;
   std::unordered_set<int> far_;
   std::size_t size_ = 0;

@@ -1,5 +1,7 @@
 #include "host/index_remap.h"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/index_bridge.h"
@@ -7,37 +9,75 @@
 #include "host/obj.h"
 #include "host/orra/messages.h"
 #include "host/stored_indices.h"
-#include "util/index_table.h"
 #include "util/scratch.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-using IndexMapping = YrIndexTable<int>;
+// Each distinct index of a part with the one that the host gives it. A part holds few indices as a
+// rule, which a scan finds at once; a long handle group gets a table for the look-ups.
+class IndexMapping {
+ public:
+  explicit IndexMapping(std::size_t indices) : use_table_(indices > kScanned) {
+    if (use_table_) table_.reserve(indices);
+  }
+
+  void Add(int old_index, int new_index) {
+    if (use_table_) {
+      table_.emplace(old_index, new_index);
+    } else {
+      pairs_->emplace_back(old_index, new_index);
+    }
+    changes_ = changes_ || old_index != new_index;
+  }
+
+  const int* Find(int old_index) {
+    if (use_table_) {
+      const auto found = table_.find(old_index);
+      return found == table_.end() ? nullptr : &found->second;
+    }
+    for (const auto& [from, to] : *pairs_) {
+      if (from == old_index) return &to;
+    }
+    return nullptr;
+  }
+
+  bool Changes() const { return changes_; }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+
+  bool use_table_;
+  YrScratch<std::vector<std::pair<int, int>>> pairs_;
+  std::unordered_map<int, int> table_;
+  bool changes_ = false;
+};
 
 // Asks the host for the new index of each distinct index of the part, before anything is
 // rewritten: the host is called only here, so the rewrite that follows runs with nothing between
 // the collector and the stores.
-int PlanPart(YrObjData& data, YrIndexPart part, IndexMapping& mapping) {
-  YrScratch<std::vector<int>> indices;
-  const int result = CopyStoredIndices(data, part, *indices);
-  mapping.reserve(indices->size());
-  for (int index : *indices) {
-    if (mapping.count(index)) continue;
+void PlanPart(const std::vector<int>& indices, IndexMapping& mapping) {
+  for (int index : indices) {
+    if (mapping.Find(index)) continue;
     int mapped = index;
     RemapStoredIdx(mapped);
-    mapping[index] = mapped;
+    mapping.Add(index, mapped);
   }
-  return result;
 }
 
+// A part whose indices all stay is not rewritten: collecting them has taken the copy-on-write
+// step and its marks back already.
 int RemapPart(YrObjData& data, YrIndexPart part) {
-  IndexMapping mapping;
-  if (PlanPart(data, part, mapping) != 0) return -1;
+  YrScratch<std::vector<int>> indices;
+  const int collected = CopyStoredIndices(data, part, *indices);
+  IndexMapping mapping(indices->size());
+  PlanPart(*indices, mapping);
+  if (collected != 0) return -1;
+  if (!mapping.Changes()) return 0;
   return RewriteStoredIndices(data, part, [&mapping](int old_index, int& new_index) {
-    const auto found = mapping.find(old_index);
-    if (found == mapping.end()) return false;
-    new_index = found->second;
+    const int* found = mapping.Find(old_index);
+    if (!found) return false;
+    new_index = *found;
     return true;
   });
 }

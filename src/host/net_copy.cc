@@ -24,18 +24,21 @@ int ListObject(YrObjHandle* object, YrObjMsg* msg, int& state) {
   return YrNetOpState::AddToList(object, msg) == 0 ? 0 : -1;
 }
 
+// An object met again counts only as a shared entity (state 1 or more): one that goes into the copy
+// has given its quotes already, and anything else has nothing to add.
 int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   const auto seen = context.states.find(object->index);
+  if (seen != context.states.end() && seen->second < 1) return 0;
   YrObjEntity* entity = EntityOf(object);
   if (seen != context.states.end()) {
-    if (entity && seen->second >= 1) {
+    if (entity) {
       ++seen->second;
       CollectQuotes(*entity, context);
     }
     return 0;
   }
   const bool is_source = context.states.empty();
-  int& state = context.states[object->index];
+  int& state = EnterState(context, object->index);
   if (!entity) return ListObject(object, msg, state);
   CollectQuotes(*entity, context);
   if (!is_source && !IsFreeCount(entity->GetData()->ReadRefCount())) {
@@ -48,6 +51,7 @@ int EntityCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) 
 
 int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   const auto seen = context.states.find(object->index);
+  if (seen != context.states.end() && seen->second < 1) return 0;
   YrObjEntity* entity = EntityOf(object);
   const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
   if (seen != context.states.end()) {
@@ -56,7 +60,7 @@ int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
     CollectQuotes(*entity, context);
     return 0;
   }
-  int& state = context.states[object->index];
+  int& state = EnterState(context, object->index);
   if (shared) {
     state = 1;
     SetListFlag(object, 0);
@@ -69,7 +73,8 @@ int TaskCopyStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
 // Reserves a temporary number for every object of the copy, and gives every shared entity the
 // references that the copies will hold. The states are copied first: a touch reaches the host.
 int ReserveAndRaise(YrOmNetContext& context) {
-  const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
+  const auto states =
+      CopyStates(context, YrNetOpState::EnteredStates(), [](int state) { return state != 0; });
   for (const auto& [index, state] : states) {
     if (state == kCopied) YrNetOpState::ReserveTempIdx(index);
     YrObjEntity* entity = nullptr;
@@ -82,13 +87,6 @@ int ReserveAndRaise(YrOmNetContext& context) {
     data.GetChangeState().ResetCopies();  // The host was told; the next change tells it again.
   }
   return 0;
-}
-
-template <typename Step>
-int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
-  YrOmNetContext* context = ContextOf(msg);
-  if (!object || !context) return -1;
-  return CatchAll(-1, [&] { return step(object, msg, *context); });
 }
 
 // An entity copy takes the local quotes of the copied entities along; a task copy takes every
@@ -153,11 +151,11 @@ int RunNetCopy(int source, YrOmMethodFn method, YrOmPostFn post) {
 }
 
 int EntityCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, EntityCopyStep);
+  return RunListMethod(object, msg, EntityCopyStep);
 }
 
 int TaskCopyMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, TaskCopyStep);
+  return RunListMethod(object, msg, TaskCopyStep);
 }
 
 int EntityCopyPost(YrObjMsg* msg) { return RunPost(msg, true); }
@@ -181,17 +179,16 @@ void FixCopiedTask(YrObjHandle* copy) {
   RepairCopiedQuotes();
 }
 
+// A field that is absent, or not an int, names no quote: one read tells both.
 void CollectQuoteRefs(const YrObjEntity& entity, std::unordered_set<int>& cross_quotes,
                       std::unordered_set<int>& local_quotes) {
   const YrFieldStore& internal = entity.GetData()->SelectStore(false);
   int quote = kInvalidIndex;
-  if (internal.AutoRead<int>(kCrossQuoteField, quote, kInvalidIndex) == 0 &&
-      quote != kInvalidIndex) {
+  if (internal.Read<int>(kCrossQuoteField, quote) == 0 && quote != kInvalidIndex) {
     cross_quotes.insert(quote);
   }
   quote = kInvalidIndex;
-  if (internal.AutoRead<int>(kLocalQuoteField, quote, kInvalidIndex) == 0 &&
-      quote != kInvalidIndex) {
+  if (internal.Read<int>(kLocalQuoteField, quote) == 0 && quote != kInvalidIndex) {
     local_quotes.insert(quote);
   }
 }

@@ -36,14 +36,14 @@ int List(YrObjHandle* object, YrObjMsg* msg, YrObjEntity* entity, YrOmNetContext
 // its block from under that write. It counts the references that reach it, as a shared one does.
 bool KeepOutIfWritten(YrObjHandle* object, YrObjEntity& entity, int& state) {
   auto& kept_out = YrNetOpState::KeptOut();
-  const auto kept = kept_out.find(object->index);
-  if (kept != kept_out.end()) {
-    state = ++kept->second;
-    return true;
+  auto kept = kept_out.find(object->index);
+  if (kept == kept_out.end()) {
+    if (!IsBeingWritten(*entity.GetData())) return false;
+    kept = kept_out.emplace(object->index, 0).first;
+    SetListFlag(object, 0);
   }
-  if (!IsBeingWritten(*entity.GetData())) return false;
-  state = kept_out[object->index] = 1;
-  SetListFlag(object, 0);
+  if (state < 1) YrNetOpState::CountedStates().push_back(object->index);
+  state = ++kept->second;
   return true;
 }
 
@@ -52,13 +52,20 @@ int CountReference(YrObjHandle* object, YrObjMsg* msg, YrObjEntity& entity, int&
                    YrOmNetContext& context) {
   const bool first = state == 0;
   state += 1;
-  if (first) SetListFlag(object, 0);
+  if (first) {
+    SetListFlag(object, 0);
+    YrNetOpState::CountedStates().push_back(object->index);
+  }
   return state == SignedCount(*entity.GetData()) ? List(object, msg, &entity, context) : 0;
 }
 
+// An object met again that is listed already as free, or that is no entity, has nothing to add: the
+// first meeting found whether its write was under way, and that does not change during the walk.
 int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
-  const bool seen = context.states.count(object->index) != 0;
-  int& state = context.states[object->index];
+  bool first = false;
+  int& state = EnterState(context, object->index, first);
+  const bool seen = !first;
+  if (seen && state < 0) return 0;
   YrObjEntity* entity = EntityOf(object);
   if (!entity) {
     if (seen) return 0;
@@ -78,8 +85,10 @@ int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context
 
 int TaskDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) {
   if (context.states.empty()) YrNetOpState::DeleteSource() = object->index;
-  const bool seen = context.states.count(object->index) != 0;
-  int& state = context.states[object->index];
+  bool first = false;
+  int& state = EnterState(context, object->index, first);
+  const bool seen = !first;
+  if (seen && state < 0) return 0;  // Listed at the first meeting, as EntityDeleteStep says.
   YrObjEntity* entity = EntityOf(object);
   const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
   if (entity && KeepOutIfWritten(object, *entity, state)) return 0;
@@ -113,9 +122,12 @@ int LowerCount(int index, int state, bool only_global) {
   return 0;
 }
 
-// The states are copied first: a touch reaches the host.
+// Only the entities that the walk counted can lose references: one listed at once as free has no
+// count to lower, and a task delete lists its other entities whatever their counts. They are copied
+// first, as a touch reaches the host.
 int LowerCounts(const YrOmNetContext& context, bool only_global) {
-  const std::vector<std::pair<int, int>> states(context.states.begin(), context.states.end());
+  const auto states =
+      CopyStates(context, YrNetOpState::CountedStates(), [](int state) { return state >= 1; });
   for (const auto& [index, state] : states) {
     if (LowerCount(index, state, only_global) != 0) return -1;
   }
@@ -146,13 +158,6 @@ void WarnOfSharedGroups(const YrOmNetContext& context) {
     if (!context.states.count(id)) continue;
     MessageBoxA(nullptr, std::to_string(id).c_str(), kSharedGroupCaption, kWarningBox);
   }
-}
-
-template <typename Step>
-int RunMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
-  YrOmNetContext* context = ContextOf(msg);
-  if (!object || !context) return -1;
-  return CatchAll(-1, [&] { return step(object, msg, *context); });
 }
 
 // A failed delete leaves the entity with the one reference that it had before the reset.
@@ -219,11 +224,11 @@ int RunNetDelete(int index, YrOmMethodFn method, YrOmPostFn post) {
 }
 
 int EntityDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, EntityDeleteStep);
+  return RunListMethod(object, msg, EntityDeleteStep);
 }
 
 int TaskDeleteMethod(YrObjHandle* object, YrObjMsg* msg) {
-  return RunMethod(object, msg, TaskDeleteStep);
+  return RunListMethod(object, msg, TaskDeleteStep);
 }
 
 // The quotes of the deleted entities are detached once the counts are right, and so are the targets

@@ -6,7 +6,6 @@
 #include "host/net_op_state.h"
 #include "host/orra/net_run.h"
 #include "host/stored_indices.h"
-#include "util/scratch.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -16,12 +15,12 @@ constexpr std::uint32_t kRootNoGroupsMsgs[] = {25, 40};
 
 using Send = int (*)(int index, YrObjMsg& msg);
 
-// The indices are copied out first, as a send may change the block; the copy is borrowed, since
-// the sends go out once for every object that a run reaches.
+// The indices are copied out first, as a send may change the block; into a buffer of the frame's
+// own, since the sends of a walk nest once for every object that it reaches.
 int SendPart(YrObjData& data, YrIndexPart part, YrObjMsg& msg, Send send) {
-  YrScratch<std::vector<int>> indices;
-  if (CopyStoredIndices(data, part, *indices) != 0) return -1;
-  for (int index : *indices) {
+  YrIndexBuffer indices;
+  if (CopyStoredIndices(data, part, indices) != 0) return -1;
+  for (int index : indices) {
     if (send(index, msg) != 0) return -1;
   }
   return 0;
@@ -74,10 +73,7 @@ int PropagateEntityMsg(YrObj& object, YrObjMsg& msg) {
 
 int PropagateListMsg(YrObj& object, YrObjMsg& msg) {
   const int index = object.GetIdx();
-  if (!YrNetOpState::HasIdx(YrNetOpState::AddedSet(), index) || YrNetOpState::IsFlagged(index)) {
-    return 0;
-  }
-  YrNetOpState::SetFlagged(index);
+  if (!YrNetOpState::FlagFirstPass(index)) return 0;
   return object.GetData() ? SendParts(*object.GetData(), msg, true) : -1;
 }
 

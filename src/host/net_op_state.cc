@@ -29,6 +29,10 @@ std::vector<int>& YrNetOpState::GoingQuotes() { return Run().going_quotes; }
 
 int& YrNetOpState::DeleteSource() { return Run().delete_source; }
 
+std::vector<int>& YrNetOpState::EnteredStates() { return Run().entered_states; }
+
+std::vector<int>& YrNetOpState::CountedStates() { return Run().counted_states; }
+
 YrNetOpState::RunState YrNetOpState::TakeRunState() { return std::exchange(Run(), RunState()); }
 
 void YrNetOpState::PutBackRunState(RunState&& state) { Run() = std::move(state); }
@@ -41,6 +45,13 @@ bool YrNetOpState::IsFlagged(int index) {
 bool YrNetOpState::SetFlagged(int index) {
   const auto found = AddedSet().find(index);
   if (found == AddedSet().end()) return false;
+  found->second = 1;
+  return true;
+}
+
+bool YrNetOpState::FlagFirstPass(int index) {
+  const auto found = AddedSet().find(index);
+  if (found == AddedSet().end() || found->second >= 1) return false;
   found->second = 1;
   return true;
 }

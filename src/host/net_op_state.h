@@ -30,6 +30,9 @@ class YrNetOpState {
   static bool HasIdx(const IndexStates& map, int index) { return map.count(index) != 0; }
   static bool IsFlagged(int index);
   static bool SetFlagged(int index);  // False when the index is not listed.
+  // Flags a listed index that the list message has not passed yet, with one look-up; false for
+  // an index that is not listed or is flagged already.
+  static bool FlagFirstPass(int index);
 
   // Enters the object in the added-to-list map and in the host's list, and sets its list flag.
   static int AddToList(YrObjHandle* handle, YrObjMsg* msg);
@@ -43,6 +46,13 @@ class YrNetOpState {
 
   // The object that the running delete's walk met first, its source; -1 before.
   static int& DeleteSource();
+
+  // The keys that the library has entered in the host's state map of the running run, in the
+  // order entered, and those of them that a delete has counted as referenced (state 1 or more).
+  // The post actions go through these rather than through the host's map, whose nodes lie all
+  // over the heap once a run is large.
+  static std::vector<int>& EnteredStates();
+  static std::vector<int>& CountedStates();
 
   // ---- The index map of a copy: each object of the copy gets a temporary number when the post
   // action reserves it, and its new index when the remap meets it.
@@ -88,6 +98,8 @@ class YrNetOpState {
     std::unordered_map<int, int> kept_out;
     std::vector<int> going_quotes;
     int delete_source = -1;
+    std::vector<int> entered_states;
+    std::vector<int> counted_states;
   };
   static RunState TakeRunState();
   static void PutBackRunState(RunState&& state);

@@ -5,6 +5,7 @@
 
 #include "host/index_bridge.h"
 #include "host/net_op_state.h"
+#include "host/net_run_scope.h"
 #include "store/system_fields.h"
 #include "store/type_key.h"
 #include "yrdb/handle.h"
@@ -137,7 +138,7 @@ int TakeLocalQuotesAlong(YrObjMsg* msg, YrOmNetContext& context) {
     if (!IsQuoteAt(index, kLocalQuoteType)) continue;
     const auto target = context.states.find(YrDbLocalQuotePr(YrIdxToHandle(index)).Entity().index);
     if (target == context.states.end() || target->second != kCopied) continue;
-    int& state = context.states[index];
+    int& state = EnterState(context, index);
     if (state == 0) YrNetOpState::GetIndexMap().unreferenced_quotes.insert(index);
     YrNetOpState::RecordRefDelta(index, state);  // Only a shared quote's count of references.
     state = kCopied;

@@ -6,10 +6,14 @@
 
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "host/index_bridge.h"
 #include "host/net_op_state.h"
 #include "host/orra/messages.h"
 #include "host/orra/net_run.h"
+#include "util/catch_all.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -51,6 +55,48 @@ class YrRunStateScope {
   YrNetOpState::RunState outer_;
 };
 
+// The state of the index in the host's map, entered as 0 when absent; `entered` tells which. A map
+// that must grow grows fourfold: a walk that has come this far mostly goes on, and each growth
+// moves every entry, which lies wherever the heap had room.
+inline int& EnterState(YrOmNetContext& context, int index, bool& entered) {
+  auto& states = context.states;
+  if (states.size() + 1 > states.max_load_factor() * states.bucket_count()) {
+    states.reserve(4 * (states.size() + 1));
+  }
+  const auto [at, added] = states.try_emplace(index, 0);
+  if (added) YrNetOpState::EnteredStates().push_back(index);
+  entered = added;
+  return at->second;
+}
+inline int& EnterState(YrOmNetContext& context, int index) {
+  bool entered = false;
+  return EnterState(context, index, entered);
+}
+
+// The (index, state) pairs of the host's map whose state `keep` accepts, copied out, as a touch
+// reaches the host. `listed` are the indices to look at, when the library entered every key of the
+// map; else the whole map is read.
+template <typename Keep>
+std::vector<std::pair<int, int>> CopyStates(const YrOmNetContext& context,
+                                            const std::vector<int>& listed, Keep keep) {
+  std::vector<std::pair<int, int>> states;
+  if (YrNetOpState::EnteredStates().size() == context.states.size()) {
+    bool found_all = true;
+    for (int index : listed) {
+      const auto found = context.states.find(index);
+      found_all = found != context.states.end();
+      if (!found_all) break;
+      if (keep(found->second)) states.emplace_back(index, found->second);
+    }
+    if (found_all) return states;
+    states.clear();
+  }
+  for (const auto& entry : context.states) {
+    if (keep(entry.second)) states.push_back(entry);
+  }
+  return states;
+}
+
 // Referenced by no field, or owned by one (the count is 0xFFFFFFFF).
 inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
 
@@ -61,14 +107,22 @@ inline YrObjEntity* EntityOf(YrObjHandle* handle) {
 }
 
 // Whether a locked write of the entity is under way; its block must then stay.
-inline bool IsBeingWritten(YrEntityData& data) {
-  if (!data.GetMutex().try_lock()) return true;
-  data.GetMutex().unlock();
-  return false;
-}
+inline bool IsBeingWritten(YrEntityData& data) { return data.GetMutex().is_held(); }
 
 // The context of the host's message; null when the host sent none.
 inline YrOmNetContext* ContextOf(YrObjMsg* msg) { return msg ? msg->context : nullptr; }
+
+// Runs a method's step for the object that the host has reached. An object that the library has
+// listed already in this run has nothing to add, whichever run it is: the step is not asked, and
+// nothing that it would look at (the host's state map, the block) is read again long after the
+// walk passed it.
+template <typename Step>
+int RunListMethod(YrObjHandle* object, YrObjMsg* msg, Step step) {
+  YrOmNetContext* context = ContextOf(msg);
+  if (!object || !context) return -1;
+  if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), object->index)) return 0;
+  return CatchAll(-1, [&] { return step(object, msg, *context); });
+}
 
 // Sets the list flag of the host's record, when the host has filled the pointer.
 inline void SetListFlag(YrObjHandle* handle, int value) {

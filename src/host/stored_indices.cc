@@ -93,14 +93,73 @@ void UnsharePart(YrObjData& data, YrIndexPart part) {
   }
 }
 
+// ---- Reading while a net operation runs: the collectors then take no copy-on-write step and
+// cannot fail, and the forgetters do nothing, so the part is merely read, and read directly.
+
+template <typename Map, typename Out>
+void ReadGroupIds(const Map& map, Out& out) {
+  for (const auto& entry : map.Entries()) out.push_back(static_cast<int>(entry.value));
+}
+
+template <typename Out>
+void ReadHandleValues(const YrFieldStore& store, Out& out) {
+  for (const auto& entry : store.Values()) {
+    YrReadOut<YrHandle> index = kInvalidIndex;
+    if (entry.value.Get<YrHandle>(index)) out.push_back(index);
+  }
+}
+
+template <typename Out>
+void ReadHandleGroups(const YrFieldStore& store, Out& out) {
+  for (const auto& entry : store.Groups()) {
+    const YrContainer<YrHandle>* indices = nullptr;
+    if (entry.value.Code() != YR_TYPE_HANDLE || !entry.value.GetContainer<YrHandle>(indices) ||
+        !indices) {
+      continue;
+    }
+    for (int index : *indices) out.push_back(index);
+  }
+}
+
+template <typename Out>
+void ReadStoredIndices(const YrObjData& data, YrIndexPart part, Out& out) {
+  switch (part) {
+    case YrIndexPart::kGeomGroups:
+      return ReadGroupIds(data.GetGeomGroupMap(), out);
+    case YrIndexPart::kObjectGroups:
+      if (data.Header().Kind() == YrObjKind::kEntity) return;
+      if (const auto* root = dynamic_cast<const YrRootData*>(&data))
+        ReadGroupIds(root->GetObjectGroupMap(), out);
+      return;
+    case YrIndexPart::kExternalHandles:
+    case YrIndexPart::kInternalHandles:
+      return ReadHandleValues(data.SelectStore(part == YrIndexPart::kExternalHandles), out);
+    case YrIndexPart::kExternalHandleGroups:
+    case YrIndexPart::kInternalHandleGroups:
+      return ReadHandleGroups(data.SelectStore(part == YrIndexPart::kExternalHandleGroups), out);
+  }
+}
+
+template <typename Out>
+int CopyIndices(YrObjData& data, YrIndexPart part, Out& out) {
+  if (IsNetOpInProgress()) {
+    ReadStoredIndices(data, part, out);
+    return 0;
+  }
+  YrScratch<Slots> slots;
+  const int result = CollectSlots(data, part, *slots);
+  for (const std::int32_t* slot : *slots) out.push_back(*slot);
+  return result;
+}
+
 }  // namespace
 
 int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out) {
-  YrScratch<Slots> slots;
-  const int result = CollectSlots(data, part, *slots);
-  out.reserve(out.size() + slots->size());
-  for (const std::int32_t* slot : *slots) out.push_back(*slot);
-  return result;
+  return CopyIndices(data, part, out);
+}
+
+int CopyStoredIndices(YrObjData& data, YrIndexPart part, YrIndexBuffer& out) {
+  return CopyIndices(data, part, out);
 }
 
 int RewriteStoredIndices(YrObjData& data, YrIndexPart part,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/obj_data.h"
+#include "util/index_buffer.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -32,6 +33,7 @@ inline constexpr YrIndexPart kAllIndexParts[] = {
 // record before this returns, so that neither the copy nor a send that follows counts as a change
 // of the user's. -1 when the collector fails; under Escape, 0 with what it had collected.
 int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out);
+int CopyStoredIndices(YrObjData& data, YrIndexPart part, YrIndexBuffer& out);
 
 // Rewrites in place every index of the part for which `map` gives a new one. The addresses that the
 // collector hands out are used at once, with no call to the host in between, so nothing can take

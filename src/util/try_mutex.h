@@ -12,6 +12,8 @@ class YrTryMutex {
  public:
   bool try_lock() { return !held_.exchange(true, std::memory_order_acquire); }
   void unlock() { held_.store(false, std::memory_order_release); }
+  // Whether someone holds it now; a look, which takes nothing.
+  bool is_held() const { return held_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> held_{false};

@@ -83,6 +83,28 @@ TEST_F(IndexRemap, GivesTheCopiesOfAnEntityTheIndicesOfEachOthersCopies) {
   ExpectNoRunLeftBehind();
 }
 
+// Longer than a part that the remap scans: each element, repeated or not, gets its own counterpart.
+TEST_F(IndexRemap, GivesEveryElementOfALongHandleGroupItsCounterpart) {
+  const int source = Holder(), shared = Holder(), face = simhost::AddHostObject();
+  SetCount(shared, 2);
+  std::set<int> copied = {source, face};
+  YrFieldStore& store = EntityAt(source)->GetData()->SelectStore(true);
+  for (int i = 0; i < 20; ++i) {
+    const int node = Node();
+    SetCount(node, kOwned);
+    copied.insert(node);
+    for (int index : {node, shared, node, face, -1}) store.PushbackGroup<YrHandle>(kLinks, index);
+  }
+  EntityAt(source)->GetData()->GetChangeState().ResetCopies();
+
+  const int copy = NetCopyEntity(source);
+  ASSERT_GT(copy, 0);
+  std::map<int, int> copies = {{source, copy}};
+  ExpectCounterparts(source, copy, copied, copies);
+  EXPECT_EQ(copies.size(), copied.size()) << "every copied node is stored by the copy";
+  ExpectNoRunLeftBehind();
+}
+
 TEST_F(IndexRemap, GivesACopiedTaskItsCopiedListsAndGeometry) {
   YrObjTask* task = StoredTask();
   const int plain = Holder(), global = Holder(), face = simhost::AddHostObject();

@@ -162,6 +162,27 @@ TEST_F(NetDelete, DeletesATaskWithAllButTheGloballyReferableEntitiesReferencedEl
   ExpectNoRunLeftBehind();
 }
 
+// A method other than the library's may fill the state map; the post action still lowers every
+// count that the walk reached.
+TEST_F(NetDelete, LowersTheCountsOfAStateMapThatAnotherMethodFilled) {
+  const int deleted = Node(), referenced = Holder();
+  FillLinks(deleted, {referenced});
+  SetCount(referenced, 3);
+  const YrOmMethodFn list_source_count_rest = [](YrObjHandle* object, YrObjMsg* msg) {
+    auto& states = msg->context->states;
+    if (!states.empty()) return ++states[object->index], 0;
+    states[object->index] = -1;
+    return YrNetOpState::AddToList(object, msg);
+  };
+  {
+    const YrNetRunFlag deleting(YrNetOpState::delete_in_progress);
+    EXPECT_EQ(RunNetDelete(deleted, list_source_count_rest, EntityDeletePost), 0);
+  }
+  EXPECT_TRUE(IsGone(deleted));
+  EXPECT_EQ(CountOf(referenced), "2");
+  ExpectNoRunLeftBehind();
+}
+
 // A post action that runs another delete first, as the clean-up of a quote may.
 std::function<int(YrObjMsg*)> post_action;
 int RunPostAction(YrObjMsg* msg) { return post_action(msg); }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/msg_ignore_set.h"
+#include "host/net_run_scope.h"
 #include "support/dummy_plugin.h"
 #include "support/net_run_test.h"
 
@@ -129,6 +130,34 @@ TEST_F(NetMsg, PassesTheListMessageOnOnlyFromAListedObjectAndOnlyOnce) {
     EXPECT_GT(SendsOf(*object, kOmListMsg), 0);
     EXPECT_EQ(SendsOf(*object, kOmListMsg), 0) << "passed on once";
   }
+  YrNetOpState::AddedSet().clear();
+}
+
+// While a net run goes, a block's indices are read as they lie, with no copy-on-write step: the
+// list message still reaches every one of them, in every part.
+TEST_F(NetMsg, PassesTheListMessageToEveryPartAlsoWhileANetRunGoes) {
+  YrObjTask* task = StoredTask();
+  YrTaskData& data = *task->GetData();
+  ASSERT_EQ(data.AddObject(Node()), 0);
+  ASSERT_EQ(data.GetGeomGroupMap().AddObject(3, simhost::AddHostObject()), 0);
+  for (bool external : {true, false}) {
+    YrFieldStore& store = data.SelectStore(external);
+    store.AddField<YrHandle>(40, simhost::AddHostObject());
+    store.AddGroupField<YrHandle>(41, simhost::AddHostObject());
+    store.PushbackGroup<YrHandle>(41, simhost::AddHostObject());
+  }
+  data.GetChangeState().ResetCopies();
+  const auto list_sends = [&](bool& in_progress) {
+    YrNetOpState::AddedSet().clear();
+    YrNetOpState::AddedSet().emplace(task->GetIdx(), 0);
+    const YrNetRunFlag running(in_progress);
+    return SendsOf(*task, kOmListMsg);
+  };
+  bool outside_a_run = false;
+  const int sends = list_sends(outside_a_run);
+  EXPECT_GE(sends, 8) << "two groups, and three handles in each store";
+  EXPECT_EQ(list_sends(YrNetOpState::copy_in_progress), sends);
+  EXPECT_EQ(list_sends(YrNetOpState::delete_in_progress), sends);
   YrNetOpState::AddedSet().clear();
 }
 
