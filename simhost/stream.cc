@@ -9,11 +9,13 @@ bool MemoryStream::MoveText(std::string& text) {
   std::uint64_t size = text.size();
   if (!MoveBits(size, 4)) return false;
   if (direction != 0) {
-    bytes_ += text;
+    MakeRoom(end_ + text.size());
+    text.copy(&bytes_[end_], text.size());
+    end_ += text.size();
     return true;
   }
   if (!CanRead(size)) return false;
-  text.assign(bytes_, position_, size);
+  text.assign(source_.substr(position_, size));
   position_ += size;
   return true;
 }
