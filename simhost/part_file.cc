@@ -6,16 +6,20 @@
 //   body    := next_index:n root_index+1:n classes list(block) list(plain) list(group)
 //   classes := count:n (family:i64 class_key:i64)*
 //   list    := count:n item*, by ascending index
-//   item    := head:u8 [gap:n] [class:n] [name:text] [length:n] [record] [members]
+//   item    := head:u8 [gap:n] [class:n] [name:text] [length:n] [record | patch] [members]
+//   patch   := runs:n (same:n count:n byte[count])*
 //   members := count:n (zigzag(member - the member before, or 0 before the first):n)*
 //
 // The head's bits say what follows and what the item takes from the one before it in its list:
 // kInactive; kNamed, a name follows (else the name is empty); kGap, the index is the previous
 // one's + 1 + gap (else + 1; the first item's previous index is 0); kClass, a block's class number
 // in the table follows (else the previous block's); kLength, a block's record length follows (else
-// the previous block's). A block has a record of its length; a group has members. A part's blocks
-// mostly come one after the other, of one class and with records of one size, and then each costs
-// one byte beside its record.
+// the previous block's); kPatch, a patch of the previous block's record, of the same length,
+// stands in place of the record. A block has a record of its length; a group has members. A patch
+// keeps the previous record's bytes but for its runs: each leaves `same` bytes as they were and
+// puts `count` bytes after them. A part's blocks mostly come one after the other, of one class,
+// with records of one size that differ in their values only, and then each costs one byte and a
+// patch of the few bytes by which its record differs from the one before.
 //
 // The whole file is parsed and checked before any plug-in sees a byte of it.
 
@@ -45,13 +49,22 @@ namespace {
 constexpr std::string_view kMarker = "Kivan,";
 constexpr int kClassesInFileOrder[] = {kOmBlockClass, kPlainClass, kGroupClass};
 
-constexpr std::uint8_t kInactive = 1, kNamed = 2, kGap = 4, kClass = 8, kLength = 16;
+constexpr std::uint8_t kInactive = 1, kNamed = 2, kGap = 4, kClass = 8, kLength = 16, kPatch = 32;
 constexpr std::uint8_t kPlainHead = kInactive | kNamed | kGap;
-constexpr std::uint8_t kBlockHead = kPlainHead | kClass | kLength;
+constexpr std::uint8_t kBlockHead = kPlainHead | kClass | kLength | kPatch;
+
+// Where records differ by fewer bytes than this, a run of a patch goes on over them.
+constexpr std::size_t kSameToEndRun = 3;
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-using Records = std::vector<std::pair<int, std::string_view>>;  // Block index, record.
+// A block's record as the file holds it, in the file's bytes: the record, or its patch.
+struct StoredRecord {
+  int index;
+  std::string_view bytes;
+  bool patch;
+};
+using Records = std::vector<StoredRecord>;
 
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -78,7 +91,7 @@ std::int64_t UnZigZag(std::uint64_t number) {
 struct Previous {
   std::int64_t index = 0;
   std::size_t class_number = kNone;
-  std::size_t length = kNone;
+  std::size_t length = kNone;  // Of a record; kNone before the first block.
 };
 
 // ---- Writing
@@ -145,6 +158,43 @@ std::vector<ClassKey> ClassTable(const Listed& blocks) {
   return classes;
 }
 
+// The end of the run of a patch that starts at `at`, where the records differ: the records differ
+// at its last byte, and then agree for kSameToEndRun bytes or to their end.
+std::size_t RunEnd(std::string_view before, std::string_view after, std::size_t at) {
+  std::size_t end = at + 1;
+  for (std::size_t same = 0; end + same < after.size() && same < kSameToEndRun;) {
+    if (before[end + same] == after[end + same]) {
+      ++same;
+    } else {
+      end += same + 1;
+      same = 0;
+    }
+  }
+  return end;
+}
+
+// The patch that makes `after` of `before`, which has its length; false where it would take no
+// fewer bytes than `after`.
+bool MakePatch(std::string_view before, std::string_view after, std::string& patch) {
+  std::string runs;
+  Writer out(runs);
+  std::size_t count = 0, at = 0;
+  while (runs.size() < after.size()) {
+    const std::size_t start = std::mismatch(after.begin() + at, after.end(), before.begin() + at)
+                                  .first - after.begin();
+    if (start == after.size()) break;
+    const std::size_t end = RunEnd(before, after, start);
+    out.Number(start - at);
+    out.Text(after.substr(start, end - start));
+    ++count;
+    at = end;
+  }
+  patch.clear();
+  Writer(patch).Number(count);
+  patch += runs;
+  return patch.size() < after.size();
+}
+
 class Encoder {
  public:
   explicit Encoder(const Part& part) : part_(part) {}
@@ -176,7 +226,6 @@ class Encoder {
     for (const auto& [index, object] : objects) PutItem(out, host_class, index, *object, previous);
   }
 
-  // The block writes its record into a stream of its own, so that its length can go first.
   void PutItem(Writer& out, int host_class, int index, const Object& object, Previous& previous) {
     const std::uint64_t gap = static_cast<std::uint64_t>(index - previous.index - 1);
     std::uint8_t head = (object.inactive ? kInactive : 0) | (object.name.empty() ? 0 : kNamed) |
@@ -185,18 +234,22 @@ class Encoder {
     std::size_t class_number = previous.class_number, length = previous.length;
     if (block) {
       class_number = ClassNumber(object, previous.class_number);
-      record_.clear();
-      Require(object.impl && object.impl->Io(&record_) == 0, "a block did not write its record");
-      length = record_.size();
+      const std::string_view before = records_[latest_].bytes();
+      latest_ ^= 1;
+      MemoryStream& record = records_[latest_];
+      record.clear();
+      Require(object.impl && object.impl->Io(&record) == 0, "a block did not write its record");
+      length = record.size();
       head |= (class_number != previous.class_number ? kClass : 0) |
               (length != previous.length ? kLength : 0);
+      if (length == previous.length && MakePatch(before, record.bytes(), patch_)) head |= kPatch;
     }
     out.Byte(head);
     if (head & kGap) out.Number(gap);
     if (head & kClass) out.Number(class_number);
     if (head & kNamed) out.Text(object.name);
     if (head & kLength) out.Number(length);
-    if (block) out.Bytes(record_.bytes());
+    if (block) out.Bytes(head & kPatch ? std::string_view(patch_) : records_[latest_].bytes());
     if (host_class == kGroupClass) PutMembers(out, object.members);
     previous = {index, class_number, length};
   }
@@ -219,7 +272,11 @@ class Encoder {
 
   const Part& part_;
   std::vector<ClassKey> classes_;
-  MemoryStream record_;
+  // The latest block's record and the one before it, each written into a stream of its own, so
+  // that its length can go first.
+  MemoryStream records_[2];
+  int latest_ = 0;
+  std::string patch_;
 };
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
@@ -285,6 +342,8 @@ class Reader {
     return taken;
   }
   std::string_view Text() { return Take(Number(remaining(), "a length exceeds the file")); }
+  // What was read since `start`.
+  std::string_view Taken(std::size_t start) const { return bytes_.substr(start, at_ - start); }
 
  private:
   std::string_view bytes_;
@@ -304,7 +363,8 @@ struct Item {
   bool inactive = false;
   std::string_view name;
   ClassKey block_class;     // Of a block.
-  std::string_view record;  // Of a block.
+  std::string_view record;  // Of a block: its record, or the patch of the previous one.
+  bool patch = false;
   std::vector<int> members;  // Of a group.
 };
 
@@ -335,6 +395,24 @@ void ReadMembers(Reader& in, const Body& body, std::vector<int>& members) {
   }
 }
 
+// Puts the runs of a patch of a record of `length` bytes onto `record`, if there is one.
+void ApplyPatch(Reader& in, std::size_t length, char* record = nullptr) {
+  std::size_t at = 0;
+  for (std::size_t runs = in.Count(2); runs > 0; --runs) {
+    at += in.Number(length - at, "a patch exceeds its record");
+    const std::string_view bytes = in.Take(in.Number(length - at, "a patch exceeds its record"));
+    if (record) bytes.copy(record + at, bytes.size());
+    at += bytes.size();
+  }
+}
+
+// A patch of the previous record, checked against the record's length.
+std::string_view TakePatch(Reader& in, std::size_t length) {
+  const std::size_t start = in.position();
+  ApplyPatch(in, length);
+  return in.Taken(start);
+}
+
 void ReadItem(Reader& in, const Body& body, Previous& previous, Item& item) {
   const std::uint8_t head = in.Byte();
   const bool block = item.host_class == kOmBlockClass;
@@ -352,7 +430,11 @@ void ReadItem(Reader& in, const Body& body, Previous& previous, Item& item) {
   item.name = head & kNamed ? in.Text() : std::string_view();
   if (block) {
     if (head & kLength) previous.length = in.Number(in.remaining(), "a length exceeds the file");
-    item.record = in.Take(previous.length);
+    Require(previous.length != kNone, "a length exceeds the file");
+    item.patch = (head & kPatch) != 0;
+    // A patch needs a record before it, of its own length.
+    Require(!item.patch || (head & kLength) == 0, "a patch has no record to patch");
+    item.record = item.patch ? TakePatch(in, previous.length) : in.Take(previous.length);
   }
   if (item.host_class == kGroupClass) ReadMembers(in, body, item.members);
   previous.index = index;
@@ -394,7 +476,7 @@ class PartBuilder {
     object.name = item.name;
     if (item.host_class == kOmBlockClass) {
       std::tie(object.family, object.class_key) = item.block_class;
-      records_.emplace_back(item.index, item.record);
+      records_.push_back({item.index, item.record, item.patch});
     }
     object.members = std::move(item.members);
     const auto [added, is_new] = part_.objects.emplace(item.index, std::move(object));
@@ -472,13 +554,32 @@ void ReadRecord(int index, std::string_view record) {
   Require(in.remaining() == 0, "a block left its record partly unread");
 }
 
-// The new part is active while its objects read, since they may call the host. The records come
-// by index, as the blocks were made.
+// Gives each block its record, made from its patch where the file holds one: the records come by
+// index, as the blocks were made, and a patch applies to the record before it, which is kept.
+void ReadRecords(const Records& records) {
+  std::string made[2];
+  int latest = 0;
+  std::string_view before;
+  for (const StoredRecord& stored : records) {
+    std::string_view record = stored.bytes;
+    if (stored.patch) {
+      latest ^= 1;
+      made[latest].assign(before);
+      Reader patch(stored.bytes);
+      ApplyPatch(patch, before.size(), made[latest].data());
+      record = made[latest];
+    }
+    ReadRecord(stored.index, record);
+    before = record;
+  }
+}
+
+// The new part is active while its objects read, since they may call the host.
 void Open(std::unique_ptr<Part> part, const Records& records) {
   const std::size_t posted = TheHost().session.posted_commands.size();
   std::unique_ptr<Part> previous = Activate(std::move(part));
   try {
-    for (const auto& [index, record] : records) ReadRecord(index, record);
+    ReadRecords(records);
   } catch (...) {
     Discard(Activate(std::move(previous)));
     TheHost().session.posted_commands.resize(posted);

@@ -122,7 +122,7 @@ std::string RecordOf(const DummyObj::Values& values) {
 }
 
 // The bits of an object's head.
-constexpr std::uint8_t kInactive = 1, kNamed = 2, kGap = 4, kClass = 8, kLength = 16;
+constexpr std::uint8_t kInactive = 1, kNamed = 2, kGap = 4, kClass = 8, kLength = 16, kPatch = 32;
 
 TEST_F(PartFile, LaysOutItsBytesAsDocumented) {
   const std::string values = RecordOf(kValues), zeros = RecordOf({});
@@ -130,11 +130,12 @@ TEST_F(PartFile, LaysOutItsBytesAsDocumented) {
   Layout file;
   file.Bytes("Kivan,1.7,\n").Number(deleted_ + 1).Number(block_ + 1);
   file.Number(1).Put<std::int64_t>(7).Put<std::int64_t>(42);
-  // The second block takes its index, class and record length from the first; each list counts
-  // its indices from 0.
-  file.Number(2).Put<std::uint8_t>(kNamed | kClass | kLength).Number(0).Text("block").Number(values.size());
-  file.Bytes(values);
-  file.Put(kInactive).Bytes(zeros);
+  // The second block takes its index, class and record length from the first, and its record is
+  // a patch of the first one's in three runs; each list counts its indices from 0.
+  file.Number(2).Put<std::uint8_t>(kNamed | kClass | kLength).Number(0).Text("block");
+  file.Number(values.size()).Bytes(values);
+  file.Put<std::uint8_t>(kInactive | kPatch).Number(3).Number(0).Text(zeros.substr(0, 7));
+  file.Number(5).Text(zeros.substr(12, 7)).Number(6).Text(zeros.substr(25, 2));
   file.Number(1).Put<std::uint8_t>(kNamed | kGap).Number(face_ - 1).Text("face");
   // Members go as the zigzag of their steps: +3, then -2.
   file.Number(1).Put(kGap).Number(group_ - 1).Number(2).Number(6).Number(3);
@@ -198,6 +199,28 @@ TEST_F(PartFile, ReadsBackBlocksWhoseClassesAndLengthsChangeInTurn) {
   EXPECT_EQ(FileBytes(), written);
 }
 
+// A record is kept as a patch of the one before it where that is shorter: records alike but for
+// a few bytes, the same or wholly different each read back as written.
+TEST_F(PartFile, ReadsBackRecordsKeptAsPatchesOfTheOneBefore) {
+  const std::vector<DummyObj::Values> values = {
+      {'A', -2, -3, 1, 1.5f, -2.25}, {'A', -2, -3, 2, 1.5f, -2.25}, {'A', -2, -3, 2, 1.5f, -2.25},
+      {'B', 7, -3, 3, 1.5f, 9.0},    {'\xff', -1, -1, -1, -1.0f, -1.0}};
+  DropPart();
+  NewPart();
+  std::vector<int> blocks;
+  for (const auto& record : values) blocks.push_back(factory_.AddBlock(record));
+  ASSERT_TRUE(WritePart(path_).ok());
+  const std::string written = FileBytes();
+  EXPECT_LT(written.size(), values.size() * RecordOf(values[0]).size());
+  DropPart();
+  ASSERT_EQ(ReadPart(path_).error, "");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(DummyAt(blocks[i])->values, values[i]) << i;
+  }
+  ASSERT_TRUE(WritePart(path_).ok());
+  EXPECT_EQ(FileBytes(), written);
+}
+
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
   const std::string good = FileBytes();
   for (std::size_t i = 0; i < good.size(); ++i) {
@@ -223,11 +246,13 @@ TEST_F(PartFile, ChecksCountsLengthsAndRecordsWhereTheyStand) {
     const char* error;
   } cases[] = {
       {"block count", good.find('\n') + 20, huge, "a count exceeds the file"},
-      {"head", name - 3, "\x20", "an object's head is unknown"},
+      {"head", name - 3, "\x40", "an object's head is unknown"},
       {"class", name - 2, "\x01", "a block's class is unknown"},
       {"name length", name - 1, huge, "a length exceeds the file"},
       {"record length", name + 5, huge, "a length exceeds the file"},
       {"record", name + 6, "Z", "the file fails its checksum"},
+      {"patch", name + 35, "\x7f", "a patch exceeds its record"},
+      {"patch and length", name + 33, "\x31", "a patch has no record to patch"},
       {"member count", members, huge, "a count exceeds the file"},
       {"member", members + 1, "\x7f", "a member is missing"},
       {"number", members + 1, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", "a number is too long"},
