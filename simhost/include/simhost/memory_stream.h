@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,23 +42,32 @@ class ORRA_API MemoryStream : public YrOmStream {
   void clear() { end_ = 0; }  // Drops what was written, keeping the room.
   std::size_t remaining() const { return source_.size() - position_; }
 
+  // Of a writing stream: whether `width` more bytes go in without the stream's growing.
+  bool HasRoomFor(std::size_t width) const { return direction == 0 || end_ + width <= bytes_.size(); }
+
   // Whether a read has run past the end. Every later read then fails as well.
   bool ran_short() const { return ran_short_; }
 
   // Moves the low `width` bytes of `bits`; false, with `bits` untouched, on a short read. Inline:
   // every value of every record goes through it.
   bool MoveBits(std::uint64_t& bits, std::size_t width) {
+    // Through a copy of its own, so that the compiler moves the value at once.
+    unsigned char little[8];
     if (direction != 0) {
       MakeRoom(end_ + width);
-      for (std::size_t i = 0; i < width; ++i) bytes_[end_ + i] = static_cast<char>(bits >> (8 * i));
+      for (std::size_t i = 0; i < width; ++i) little[i] = static_cast<unsigned char>(bits >> (8 * i));
+      std::memcpy(&bytes_[end_], little, width);
       end_ += width;
       return true;
     }
     if (!CanRead(width)) return false;
     std::uint64_t read = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-      read |= std::uint64_t{static_cast<unsigned char>(source_[position_ + i])} << (8 * i);
-    }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&read, source_.data() + position_, width);
+#else
+    std::memcpy(little, source_.data() + position_, width);
+    for (std::size_t i = 0; i < width; ++i) read |= std::uint64_t{little[i]} << (8 * i);
+#endif
     position_ += width;
     bits = read;
     return true;
