@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,7 @@ class Writer {
     bytes_.append(little, sizeof little);
   }
   void Number(std::uint64_t number) {
+    if (number < 0x80) return Byte(static_cast<std::uint8_t>(number));
     char digits[10];
     std::size_t size = 0;
     for (; number >= 0x80; number >>= 7) digits[size++] = static_cast<char>(number | 0x80);
@@ -173,26 +175,50 @@ std::size_t RunEnd(std::string_view before, std::string_view after, std::size_t 
   return end;
 }
 
-// The patch that makes `after` of `before`, which has its length; false where it would take no
-// fewer bytes than `after`.
-bool MakePatch(std::string_view before, std::string_view after, std::string& patch) {
-  std::string runs;
-  Writer out(runs);
-  std::size_t count = 0, at = 0;
-  while (runs.size() < after.size()) {
-    const std::size_t start = std::mismatch(after.begin() + at, after.end(), before.begin() + at)
-                                  .first - after.begin();
+std::size_t NumberSize(std::uint64_t number) {
+  std::size_t size = 1;
+  for (; number >= 0x80; number >>= 7) ++size;
+  return size;
+}
+
+// Where `before` and `after`, of one length, first differ from `at` on; their length if nowhere.
+// Eight bytes at a time, as records mostly agree.
+std::size_t FirstDifference(std::string_view before, std::string_view after, std::size_t at) {
+  for (; at + 8 <= after.size(); at += 8) {
+    if (std::memcmp(before.data() + at, after.data() + at, 8) != 0) break;
+  }
+  while (at < after.size() && before[at] == after[at]) ++at;
+  return at;
+}
+
+// A patch's runs, each from where it puts bytes to where it stops.
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The runs of the patch that makes `after` of `before`, which has its length; false where the
+// patch would take no fewer bytes than `after`.
+bool FindRuns(std::string_view before, std::string_view after, Runs& runs) {
+  runs.clear();
+  std::size_t size = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t start = FirstDifference(before, after, at);
     if (start == after.size()) break;
     const std::size_t end = RunEnd(before, after, start);
-    out.Number(start - at);
-    out.Text(after.substr(start, end - start));
-    ++count;
+    size += NumberSize(start - at) + NumberSize(end - start) + (end - start);
+    if (size >= after.size()) return false;
+    runs.emplace_back(start, end);
     at = end;
   }
-  patch.clear();
-  Writer(patch).Number(count);
-  patch += runs;
-  return patch.size() < after.size();
+  return NumberSize(runs.size()) + size < after.size();
+}
+
+void PutPatch(Writer& out, std::string_view after, const Runs& runs) {
+  out.Number(runs.size());
+  std::size_t at = 0;
+  for (const auto& [start, end] : runs) {
+    out.Number(start - at);
+    out.Text(after.substr(start, end - start));
+    at = end;
+  }
 }
 
 class Encoder {
@@ -242,14 +268,18 @@ class Encoder {
       length = record.size();
       head |= (class_number != previous.class_number ? kClass : 0) |
               (length != previous.length ? kLength : 0);
-      if (length == previous.length && MakePatch(before, record.bytes(), patch_)) head |= kPatch;
+      if (length == previous.length && FindRuns(before, record.bytes(), runs_)) head |= kPatch;
     }
     out.Byte(head);
     if (head & kGap) out.Number(gap);
     if (head & kClass) out.Number(class_number);
     if (head & kNamed) out.Text(object.name);
     if (head & kLength) out.Number(length);
-    if (block) out.Bytes(head & kPatch ? std::string_view(patch_) : records_[latest_].bytes());
+    if (head & kPatch) {
+      PutPatch(out, records_[latest_].bytes(), runs_);
+    } else if (block) {
+      out.Bytes(records_[latest_].bytes());
+    }
     if (host_class == kGroupClass) PutMembers(out, object.members);
     previous = {index, class_number, length};
   }
@@ -276,7 +306,7 @@ class Encoder {
   // that its length can go first.
   MemoryStream records_[2];
   int latest_ = 0;
-  std::string patch_;
+  Runs runs_;
 };
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
