@@ -97,34 +97,51 @@ struct Previous {
 
 // ---- Writing
 
+// Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
 class Writer {
  public:
-  explicit Writer(std::string& bytes) : bytes_(bytes) {}
+  explicit Writer(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
 
-  void Byte(std::uint8_t byte) { bytes_.push_back(static_cast<char>(byte)); }
+  std::string_view written() const { return {bytes_.data(), size_}; }
+  std::string Take() {
+    bytes_.resize(size_);
+    return std::move(bytes_);
+  }
+
+  void Byte(std::uint8_t byte) {
+    *Room(1) = static_cast<char>(byte);
+    ++size_;
+  }
   template <typename T>
   void Fixed(T value) {
-    char little[sizeof value];
+    char* at = Room(sizeof value);
     const auto bits = static_cast<std::uint64_t>(value);
-    for (std::size_t i = 0; i < sizeof value; ++i) little[i] = static_cast<char>(bits >> (8 * i));
-    bytes_.append(little, sizeof little);
+    for (std::size_t i = 0; i < sizeof value; ++i) at[i] = static_cast<char>(bits >> (8 * i));
+    size_ += sizeof value;
   }
   void Number(std::uint64_t number) {
-    if (number < 0x80) return Byte(static_cast<std::uint8_t>(number));
-    char digits[10];
-    std::size_t size = 0;
-    for (; number >= 0x80; number >>= 7) digits[size++] = static_cast<char>(number | 0x80);
-    digits[size++] = static_cast<char>(number);
-    bytes_.append(digits, size);
+    char* at = Room(10);
+    for (; number >= 0x80; number >>= 7) *at++ = static_cast<char>(number | 0x80);
+    *at++ = static_cast<char>(number);
+    size_ = static_cast<std::size_t>(at - bytes_.data());
   }
-  void Bytes(std::string_view bytes) { bytes_.append(bytes); }
+  void Bytes(std::string_view bytes) {
+    bytes.copy(Room(bytes.size()), bytes.size());
+    size_ += bytes.size();
+  }
   void Text(std::string_view text) {
     Number(text.size());
     Bytes(text);
   }
 
  private:
-  std::string& bytes_;
+  char* Room(std::size_t size) {
+    if (bytes_.size() - size_ < size) bytes_.resize(std::max(2 * bytes_.size(), size_ + size) + 64);
+    return bytes_.data() + size_;
+  }
+
+  std::string bytes_;
+  std::size_t size_;
 };
 
 // The live objects of each host class, in the order of kClassesInFileOrder, by ascending index.
@@ -132,6 +149,7 @@ using Listed = std::vector<std::pair<int, const Object*>>;
 
 std::array<Listed, 3> ListObjects(const Part& part) {
   std::array<Listed, 3> lists;
+  lists[0].reserve(part.objects.size());  // Blocks are most of a part.
   const auto list = [&lists](int index, const Object& object) {
     if (!object.record.live) return;
     for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -185,7 +203,15 @@ std::size_t NumberSize(std::uint64_t number) {
 // Eight bytes at a time, as records mostly agree.
 std::size_t FirstDifference(std::string_view before, std::string_view after, std::size_t at) {
   for (; at + 8 <= after.size(); at += 8) {
-    if (std::memcmp(before.data() + at, after.data() + at, 8) != 0) break;
+    std::uint64_t was, is;
+    std::memcpy(&was, before.data() + at, 8);
+    std::memcpy(&is, after.data() + at, 8);
+    if (was == is) continue;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return at + static_cast<std::size_t>(__builtin_ctzll(was ^ is)) / 8;
+#else
+    break;
+#endif
   }
   while (at < after.size() && before[at] == after[at]) ++at;
   return at;
@@ -228,8 +254,7 @@ class Encoder {
   std::string Encode() {
     const std::array<Listed, 3> lists = ListObjects(part_);
     classes_ = ClassTable(lists[0]);
-    std::string bytes;
-    Writer out(bytes);
+    Writer out;
     out.Bytes(kMarker);
     out.Bytes(TheHost().session.version_text);
     out.Bytes(",\n");
@@ -241,8 +266,8 @@ class Encoder {
       out.Fixed(class_key);
     }
     for (std::size_t i = 0; i < lists.size(); ++i) PutList(out, kClassesInFileOrder[i], lists[i]);
-    out.Fixed(Checksum(bytes));
-    return bytes;
+    out.Fixed(Checksum(out.written()));
+    return out.Take();
   }
 
  private:
@@ -349,8 +374,16 @@ class Reader {
     at_ += sizeof(T);
     return static_cast<T>(bits);
   }
-  // A number of 63 bits at most, and at most `most`.
+  // A number of 63 bits at most, and at most `most`. Most numbers take one byte.
   std::uint64_t Number(std::uint64_t most, const char* problem) {
+    if (at_ < bytes_.size() && static_cast<std::uint8_t>(bytes_[at_]) < 0x80) {
+      const auto number = static_cast<std::uint8_t>(bytes_[at_++]);
+      Require(number <= most, problem);
+      return number;
+    }
+    return LongNumber(most, problem);
+  }
+  std::uint64_t LongNumber(std::uint64_t most, const char* problem) {
     std::uint64_t number = 0;
     for (unsigned shift = 0;; shift += 7) {
       Require(shift <= 56, "a number is too long");
@@ -632,7 +665,9 @@ void SealFile(std::string& bytes) {
   ReadItems(in, body, skipper);
   // Whatever follows the body is replaced by its checksum.
   bytes.resize(in.position());
-  Writer(bytes).Fixed(Checksum(bytes));
+  Writer out(std::move(bytes));
+  out.Fixed(Checksum(out.written()));
+  bytes = out.Take();
 }
 
 Status ReadPartFrom(std::string bytes, const std::string& path) {
