@@ -1,6 +1,6 @@
 // The part file of the simulated host. A number n is unsigned LEB128 (seven bits a byte, the low
-// ones first, at most as many bytes as its width needs); fixed-width numbers are little-endian; a
-// text is its length n and its bytes.
+// ones first, in nine bytes at most); fixed-width numbers are little-endian; a text is its length
+// n and its bytes.
 //
 //   file    := "Kivan," version ",\n" body crc32(all before):u32
 //   body    := next_index:n root_index+1:n classes list(block) list(plain) list(group)
@@ -27,13 +27,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
