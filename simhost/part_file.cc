@@ -531,8 +531,11 @@ class PartBuilder {
     if (host_class == kGroupClass) part_.groups.reserve(count);
   }
 
+  // The object is made where the map keeps it.
   void Take(Item& item) {
-    Object object;
+    const auto [added, is_new] = part_.objects.try_emplace(item.index);
+    Require(is_new, "an index occurs twice");
+    Object& object = added->second;
     object.record.live = 1;
     object.host_class = item.host_class;
     object.inactive = item.inactive;
@@ -542,10 +545,8 @@ class PartBuilder {
       records_.push_back({item.index, item.record, item.patch});
     }
     object.members = std::move(item.members);
-    const auto [added, is_new] = part_.objects.emplace(item.index, std::move(object));
-    Require(is_new, "an index occurs twice");
     if (static_cast<std::size_t>(item.index) < part_.directory.size()) {
-      part_.directory[item.index] = &added->second;
+      part_.directory[item.index] = &object;
     }
     if (item.host_class == kGroupClass) part_.groups.push_back(item.index);
   }
