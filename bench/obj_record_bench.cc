@@ -78,12 +78,13 @@ std::string ScalarBlock(std::uint32_t fields, bool descending) {
   YrFieldStore store(YrSide::kExternal, &state);
   for (std::uint32_t i = 0; i < fields; ++i) store.AddField<int>(i, static_cast<int>(i));
   WriteScalarBlock(&out, store);
-  if (!descending) return out.bytes();
+  const std::string written(out.bytes());
+  if (!descending) return written;
 
-  std::string bytes = out.bytes();
+  std::string bytes = written;
   constexpr std::size_t kHead = 5, kEntry = 9;
   for (std::uint32_t i = 0; i < fields; ++i) {
-    bytes.replace(kHead + i * kEntry, kEntry, out.bytes(), kHead + (fields - 1 - i) * kEntry,
+    bytes.replace(kHead + i * kEntry, kEntry, written, kHead + (fields - 1 - i) * kEntry,
                   kEntry);
   }
   return bytes;

@@ -1,24 +1,44 @@
-// The part file of the simulated host. Numbers are little-endian; a text is a u32 length and its
-// bytes.
+// The part file of the simulated host. A number n is unsigned LEB128 (seven bits a byte, the low
+// ones first, in nine bytes at most); fixed-width numbers are little-endian; a text is its length
+// n and its bytes.
 //
-//   file   := "Kivan," version ",\n" body crc32(all before):u32
-//   body   := next_index:i32 list(block) list(plain) list(group) root_index:i32
-//   list   := count:u32 item*
-//   block  := family:i64 class_key:i64 plain record:text crc32(record):u32
-//   plain  := index:i32 inactive:u8 name:text
-//   group  := plain list(member:i32)
+//   file    := "Kivan," version ",\n" body crc32(all before):u32
+//   body    := next_index:n root_index+1:n classes list(block) list(plain) list(group)
+//   classes := count:n (family:i64 class_key:i64)*
+//   list    := count:n item*, by ascending index
+//   item    := head:u8 [gap:n] [class:n] [name:text] [length:n] [record | patch] [members]
+//   patch   := runs:n (same:n count:n byte[count])*
+//   members := count:n (zigzag(member - the member before, or 0 before the first):n)*
+//
+// The head's bits say what follows and what the item takes from the one before it in its list:
+// kInactive; kNamed, a name follows (else the name is empty); kGap, the index is the previous
+// one's + 1 + gap (else + 1; the first item's previous index is 0); kClass, a block's class number
+// in the table follows (else the previous block's); kLength, a block's record length follows (else
+// the previous block's); kPatch, a patch of the previous block's record, of the same length,
+// stands in place of the record. A block has a record of its length; a group has members. A patch
+// keeps the previous record's bytes but for its runs: each leaves `same` bytes as they were and
+// puts `count` bytes after them. A part's blocks mostly come one after the other, of one class,
+// with records of one size that differ in their values only, and then each costs one byte and a
+// patch of the few bytes by which its record differs from the one before.
 //
 // The whole file is parsed and checked before any plug-in sees a byte of it.
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
@@ -29,10 +49,23 @@ namespace {
 
 constexpr std::string_view kMarker = "Kivan,";
 constexpr int kClassesInFileOrder[] = {kOmBlockClass, kPlainClass, kGroupClass};
-constexpr std::size_t kSmallestObjectSize = 4 + 1 + 4;
-constexpr std::size_t kUsualObjectSize = 256;  // Saves the file's bytes most reallocations.
 
-using Records = std::vector<std::pair<int, std::string>>;  // Block index, record.
+constexpr std::uint8_t kInactive = 1, kNamed = 2, kGap = 4, kClass = 8, kLength = 16, kPatch = 32;
+constexpr std::uint8_t kPlainHead = kInactive | kNamed | kGap;
+constexpr std::uint8_t kBlockHead = kPlainHead | kClass | kLength | kPatch;
+
+// Where records differ by fewer bytes than this, a run of a patch goes on over them.
+constexpr std::size_t kSameToEndRun = 3;
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// A block's record as the file holds it, in the file's bytes: the record, or its patch.
+struct StoredRecord {
+  int index;
+  std::string_view bytes;
+  bool patch;
+};
+using Records = std::vector<StoredRecord>;
 
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -47,60 +80,259 @@ std::uint32_t Checksum(std::string_view bytes) {
       crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
+std::uint64_t ZigZag(std::int64_t number) {
+  return (static_cast<std::uint64_t>(number) << 1) ^ static_cast<std::uint64_t>(number >> 63);
+}
+
+std::int64_t UnZigZag(std::uint64_t number) {
+  return static_cast<std::int64_t>(number >> 1) ^ -static_cast<std::int64_t>(number & 1);
+}
+
+// What an item takes from the one before it in its list.
+struct Previous {
+  std::int64_t index = 0;
+  std::size_t class_number = kNone;
+  std::size_t length = kNone;  // Of a record; kNone before the first block.
+};
+
 // ---- Writing
 
-template <typename T>
-void Put(MemoryStream& out, T value) {
-  auto bits = static_cast<std::uint64_t>(value);
-  out.MoveBits(bits, sizeof value);
-}
+// Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
+class Writer {
+ public:
+  explicit Writer(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
 
-void PutText(MemoryStream& out, std::string text) { out.MoveText(text); }
-
-// The block writes its record into the file's stream, after room for the length.
-void PutRecord(MemoryStream& out, YrDbBaseObj* impl) {
-  const std::size_t length_at = out.size();
-  Put<std::uint32_t>(out, 0);
-  Require(impl && impl->Io(&out) == 0, "a block did not write its record");
-  const std::size_t start = length_at + 4, length = out.size() - start;
-  Require(length <= std::numeric_limits<std::uint32_t>::max(), "a record is too long");
-  out.Overwrite(length_at, length, 4);
-  Put(out, Checksum(std::string_view(out.bytes()).substr(start, length)));
-}
-
-void PutObject(MemoryStream& out, int index, const Object& object) {
-  if (object.host_class == kOmBlockClass) {
-    Put(out, object.family);
-    Put(out, object.class_key);
+  std::string_view written() const { return {bytes_.data(), size_}; }
+  std::string Take() {
+    bytes_.resize(size_);
+    return std::move(bytes_);
   }
-  Put(out, index);
-  Put<std::uint8_t>(out, object.inactive);
-  PutText(out, object.name);
-  if (object.host_class == kOmBlockClass) PutRecord(out, object.impl);
-  if (object.host_class == kGroupClass) {
-    Put(out, static_cast<std::uint32_t>(object.members.size()));
-    for (int member : object.members) Put(out, member);
-  }
-}
 
-std::string Encode(const Part& part) {
-  MemoryStream out;
-  for (char c : std::string(kMarker) + TheHost().session.version_text + ",\n") Put(out, c);
-  Put(out, part.next_index);
-  for (int host_class : kClassesInFileOrder) {
-    std::vector<int> indices;
-    for (const auto& [index, object] : part.objects) {
-      if (object.record.live && object.host_class == host_class) indices.push_back(index);
+  void Byte(std::uint8_t byte) {
+    *Room(1) = static_cast<char>(byte);
+    ++size_;
+  }
+  template <typename T>
+  void Fixed(T value) {
+    char* at = Room(sizeof value);
+    const auto bits = static_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < sizeof value; ++i) at[i] = static_cast<char>(bits >> (8 * i));
+    size_ += sizeof value;
+  }
+  void Number(std::uint64_t number) {
+    char* at = Room(10);
+    for (; number >= 0x80; number >>= 7) *at++ = static_cast<char>(number | 0x80);
+    *at++ = static_cast<char>(number);
+    size_ = static_cast<std::size_t>(at - bytes_.data());
+  }
+  void Bytes(std::string_view bytes) {
+    bytes.copy(Room(bytes.size()), bytes.size());
+    size_ += bytes.size();
+  }
+  void Text(std::string_view text) {
+    Number(text.size());
+    Bytes(text);
+  }
+
+ private:
+  char* Room(std::size_t size) {
+    if (bytes_.size() - size_ < size) bytes_.resize(std::max(2 * bytes_.size(), size_ + size) + 64);
+    return bytes_.data() + size_;
+  }
+
+  std::string bytes_;
+  std::size_t size_;
+};
+
+// The live objects of each host class, in the order of kClassesInFileOrder, by ascending index.
+using Listed = std::vector<std::pair<int, const Object*>>;
+
+std::array<Listed, 3> ListObjects(const Part& part) {
+  std::array<Listed, 3> lists;
+  lists[0].reserve(part.objects.size());  // Blocks are most of a part.
+  const auto list = [&lists](int index, const Object& object) {
+    if (!object.record.live) return;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      if (object.host_class == kClassesInFileOrder[i]) lists[i].emplace_back(index, &object);
     }
-    std::sort(indices.begin(), indices.end());
-    out.reserve(out.size() + indices.size() * kUsualObjectSize);
-    Put(out, static_cast<std::uint32_t>(indices.size()));
-    for (int index : indices) PutObject(out, index, part.objects.at(index));
+  };
+  // A directory as long as the part's indices holds every object, in order.
+  if (part.directory.size() == static_cast<std::size_t>(part.next_index)) {
+    for (int index = 1; index < part.next_index; ++index) {
+      if (const Object* object = part.directory[index]) list(index, *object);
+    }
+    return lists;
   }
-  Put(out, part.root_index);
-  Put(out, Checksum(out.bytes()));
-  return out.take_bytes();
+  for (const auto& [index, object] : part.objects) list(index, object);
+  for (Listed& listed : lists) std::sort(listed.begin(), listed.end());
+  return lists;
 }
+
+// The classes of the blocks, each once, in the order in which the blocks first show them.
+std::vector<ClassKey> ClassTable(const Listed& blocks) {
+  std::vector<ClassKey> classes;
+  for (const auto& [index, block] : blocks) {
+    const ClassKey key = {block->family, block->class_key};
+    if (std::find(classes.begin(), classes.end(), key) == classes.end()) classes.push_back(key);
+  }
+  return classes;
+}
+
+// The end of the run of a patch that starts at `at`, where the records differ: the records differ
+// at its last byte, and then agree for kSameToEndRun bytes or to their end.
+std::size_t RunEnd(std::string_view before, std::string_view after, std::size_t at) {
+  std::size_t end = at + 1;
+  for (std::size_t same = 0; end + same < after.size() && same < kSameToEndRun;) {
+    if (before[end + same] == after[end + same]) {
+      ++same;
+    } else {
+      end += same + 1;
+      same = 0;
+    }
+  }
+  return end;
+}
+
+std::size_t NumberSize(std::uint64_t number) {
+  std::size_t size = 1;
+  for (; number >= 0x80; number >>= 7) ++size;
+  return size;
+}
+
+// Where `before` and `after`, of one length, first differ from `at` on; their length if nowhere.
+// Eight bytes at a time, as records mostly agree.
+std::size_t FirstDifference(std::string_view before, std::string_view after, std::size_t at) {
+  for (; at + 8 <= after.size(); at += 8) {
+    std::uint64_t was, is;
+    std::memcpy(&was, before.data() + at, 8);
+    std::memcpy(&is, after.data() + at, 8);
+    if (was == is) continue;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return at + static_cast<std::size_t>(__builtin_ctzll(was ^ is)) / 8;
+#else
+    break;
+#endif
+  }
+  while (at < after.size() && before[at] == after[at]) ++at;
+  return at;
+}
+
+// A patch's runs, each from where it puts bytes to where it stops.
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The runs of the patch that makes `after` of `before`, which has its length; false where the
+// patch would take no fewer bytes than `after`.
+bool FindRuns(std::string_view before, std::string_view after, Runs& runs) {
+  runs.clear();
+  std::size_t size = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t start = FirstDifference(before, after, at);
+    if (start == after.size()) break;
+    const std::size_t end = RunEnd(before, after, start);
+    size += NumberSize(start - at) + NumberSize(end - start) + (end - start);
+    if (size >= after.size()) return false;
+    runs.emplace_back(start, end);
+    at = end;
+  }
+  return NumberSize(runs.size()) + size < after.size();
+}
+
+void PutPatch(Writer& out, std::string_view after, const Runs& runs) {
+  out.Number(runs.size());
+  std::size_t at = 0;
+  for (const auto& [start, end] : runs) {
+    out.Number(start - at);
+    out.Text(after.substr(start, end - start));
+    at = end;
+  }
+}
+
+class Encoder {
+ public:
+  explicit Encoder(const Part& part) : part_(part) {}
+
+  std::string Encode() {
+    const std::array<Listed, 3> lists = ListObjects(part_);
+    classes_ = ClassTable(lists[0]);
+    Writer out;
+    out.Bytes(kMarker);
+    out.Bytes(TheHost().session.version_text);
+    out.Bytes(",\n");
+    out.Number(static_cast<std::uint64_t>(part_.next_index));
+    out.Number(static_cast<std::uint64_t>(std::int64_t{part_.root_index} + 1));
+    out.Number(classes_.size());
+    for (const auto& [family, class_key] : classes_) {
+      out.Fixed(family);
+      out.Fixed(class_key);
+    }
+    for (std::size_t i = 0; i < lists.size(); ++i) PutList(out, kClassesInFileOrder[i], lists[i]);
+    out.Fixed(Checksum(out.written()));
+    return out.Take();
+  }
+
+ private:
+  void PutList(Writer& out, int host_class, const Listed& objects) {
+    out.Number(objects.size());
+    Previous previous;
+    for (const auto& [index, object] : objects) PutItem(out, host_class, index, *object, previous);
+  }
+
+  void PutItem(Writer& out, int host_class, int index, const Object& object, Previous& previous) {
+    const std::uint64_t gap = static_cast<std::uint64_t>(index - previous.index - 1);
+    std::uint8_t head = (object.inactive ? kInactive : 0) | (object.name.empty() ? 0 : kNamed) |
+                        (gap != 0 ? kGap : 0);
+    const bool block = host_class == kOmBlockClass;
+    std::size_t class_number = previous.class_number, length = previous.length;
+    if (block) {
+      class_number = ClassNumber(object, previous.class_number);
+      const std::string_view before = records_[latest_].bytes();
+      latest_ ^= 1;
+      MemoryStream& record = records_[latest_];
+      record.clear();
+      Require(object.impl && object.impl->Io(&record) == 0, "a block did not write its record");
+      length = record.size();
+      head |= (class_number != previous.class_number ? kClass : 0) |
+              (length != previous.length ? kLength : 0);
+      if (length == previous.length && FindRuns(before, record.bytes(), runs_)) head |= kPatch;
+    }
+    out.Byte(head);
+    if (head & kGap) out.Number(gap);
+    if (head & kClass) out.Number(class_number);
+    if (head & kNamed) out.Text(object.name);
+    if (head & kLength) out.Number(length);
+    if (head & kPatch) {
+      PutPatch(out, records_[latest_].bytes(), runs_);
+    } else if (block) {
+      out.Bytes(records_[latest_].bytes());
+    }
+    if (host_class == kGroupClass) PutMembers(out, object.members);
+    previous = {index, class_number, length};
+  }
+
+  std::size_t ClassNumber(const Object& block, std::size_t previous) const {
+    const ClassKey key = {block.family, block.class_key};
+    if (previous < classes_.size() && classes_[previous] == key) return previous;
+    return static_cast<std::size_t>(std::find(classes_.begin(), classes_.end(), key) -
+                                    classes_.begin());
+  }
+
+  static void PutMembers(Writer& out, const std::vector<int>& members) {
+    out.Number(members.size());
+    std::int64_t before = 0;
+    for (int member : members) {
+      out.Number(ZigZag(member - before));
+      before = member;
+    }
+  }
+
+  const Part& part_;
+  std::vector<ClassKey> classes_;
+  // The latest block's record and the one before it, each written into a stream of its own, so
+  // that its length can go first.
+  MemoryStream records_[2];
+  int latest_ = 0;
+  Runs runs_;
+};
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
 // the bytes.
@@ -121,83 +353,242 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
 
 // ---- Reading
 
-template <typename T>
-T Get(MemoryStream& in) {
-  std::uint64_t bits = 0;
-  Require(in.MoveBits(bits, sizeof(T)), "the file is truncated");
-  return static_cast<T>(bits);
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+  std::size_t position() const { return at_; }
+  std::size_t remaining() const { return bytes_.size() - at_; }
+
+  std::uint8_t Byte() {
+    Require(at_ < bytes_.size(), "the file is truncated");
+    return static_cast<std::uint8_t>(bytes_[at_++]);
+  }
+  template <typename T>
+  T Fixed() {
+    Require(remaining() >= sizeof(T), "the file is truncated");
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      bits |= std::uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    }
+    at_ += sizeof(T);
+    return static_cast<T>(bits);
+  }
+  // A number of 63 bits at most, and at most `most`. Most numbers take one byte.
+  std::uint64_t Number(std::uint64_t most, const char* problem) {
+    if (at_ < bytes_.size() && static_cast<std::uint8_t>(bytes_[at_]) < 0x80) {
+      const auto number = static_cast<std::uint8_t>(bytes_[at_++]);
+      Require(number <= most, problem);
+      return number;
+    }
+    return LongNumber(most, problem);
+  }
+  std::uint64_t LongNumber(std::uint64_t most, const char* problem) {
+    std::uint64_t number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      Require(shift <= 56, "a number is too long");
+      const std::uint8_t byte = Byte();
+      number |= std::uint64_t{byte & 0x7fu} << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    Require(number <= most, problem);
+    return number;
+  }
+  // A count of items that take at least `smallest` bytes each.
+  std::size_t Count(std::size_t smallest) {
+    return Number(remaining() / smallest, "a count exceeds the file");
+  }
+  std::string_view Take(std::size_t size) {
+    Require(size <= remaining(), "a length exceeds the file");
+    const std::string_view taken = bytes_.substr(at_, size);
+    at_ += size;
+    return taken;
+  }
+  std::string_view Text() { return Take(Number(remaining(), "a length exceeds the file")); }
+  // What was read since `start`.
+  std::string_view Taken(std::size_t start) const { return bytes_.substr(start, at_ - start); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+struct Body {
+  int next_index = 1;
+  int root_index = -1;
+  std::vector<ClassKey> classes;
+};
+
+// One object as the file has it. The views point into the file's bytes.
+struct Item {
+  int host_class = kPlainClass;
+  int index = 0;
+  bool inactive = false;
+  std::string_view name;
+  ClassKey block_class;     // Of a block.
+  std::string_view record;  // Of a block: its record, or the patch of the previous one.
+  bool patch = false;
+  std::vector<int> members;  // Of a group.
+};
+
+Body ReadBodyHead(Reader& in) {
+  for (char c : kMarker) Require(in.Byte() == static_cast<std::uint8_t>(c), "not a part file");
+  while (in.Byte() != '\n') continue;
+  Body body;
+  constexpr auto kMostIndex = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+  body.next_index = static_cast<int>(in.Number(kMostIndex, "an index is out of range"));
+  Require(body.next_index > 0, "an index is out of range");
+  body.root_index = static_cast<int>(in.Number(body.next_index, "the root is missing")) - 1;
+  body.classes.resize(in.Count(2 * sizeof(std::int64_t)));
+  for (ClassKey& key : body.classes) {
+    key.first = in.Fixed<std::int64_t>();
+    key.second = in.Fixed<std::int64_t>();
+  }
+  return body;
 }
 
-std::string GetText(MemoryStream& in) {
-  std::string text;
-  Require(in.MoveText(text), "a length exceeds the file");
-  return text;
+void ReadMembers(Reader& in, const Body& body, std::vector<int>& members) {
+  members.resize(in.Count(1));
+  std::int64_t before = 0;
+  for (int& member : members) {
+    // Within the indices at every step, so the sum cannot overflow.
+    before += UnZigZag(in.Number(std::numeric_limits<std::int64_t>::max(), "a member is missing"));
+    Require(before > 0 && before < body.next_index, "a member is missing");
+    member = static_cast<int>(before);
+  }
 }
 
-std::uint32_t GetCount(MemoryStream& in, std::size_t smallest_item) {
-  const auto count = Get<std::uint32_t>(in);
-  Require(count <= in.remaining() / smallest_item, "a count exceeds the file");
-  return count;
+// Puts the runs of a patch of a record of `length` bytes onto `record`, if there is one.
+void ApplyPatch(Reader& in, std::size_t length, char* record = nullptr) {
+  std::size_t at = 0;
+  for (std::size_t runs = in.Count(2); runs > 0; --runs) {
+    at += in.Number(length - at, "a patch exceeds its record");
+    const std::string_view bytes = in.Take(in.Number(length - at, "a patch exceeds its record"));
+    if (record) bytes.copy(record + at, bytes.size());
+    at += bytes.size();
+  }
 }
 
-void GetObject(MemoryStream& in, int host_class, Part& part, Records& records) {
-  Object object;
-  object.record.live = 1;
-  object.host_class = host_class;
-  if (host_class == kOmBlockClass) {
-    object.family = Get<std::int64_t>(in);
-    object.class_key = Get<std::int64_t>(in);
+// A patch of the previous record, checked against the record's length.
+std::string_view TakePatch(Reader& in, std::size_t length) {
+  const std::size_t start = in.position();
+  ApplyPatch(in, length);
+  return in.Taken(start);
+}
+
+void ReadItem(Reader& in, const Body& body, Previous& previous, Item& item) {
+  const std::uint8_t head = in.Byte();
+  const bool block = item.host_class == kOmBlockClass;
+  Require((head & ~(block ? kBlockHead : kPlainHead)) == 0, "an object's head is unknown");
+  std::int64_t index = previous.index + 1;
+  if (head & kGap) index += in.Number(body.next_index, "an index is out of range");
+  Require(index < body.next_index, "an index is out of range");
+  item.index = static_cast<int>(index);
+  item.inactive = (head & kInactive) != 0;
+  if (block) {
+    if (head & kClass) previous.class_number = in.Number(kNone, "a block's class is unknown");
+    Require(previous.class_number < body.classes.size(), "a block's class is unknown");
+    item.block_class = body.classes[previous.class_number];
   }
-  const int index = Get<int>(in);
-  object.inactive = Get<std::uint8_t>(in) != 0;
-  object.name = GetText(in);
-  if (host_class == kOmBlockClass) {
-    const std::string& record = records.emplace_back(index, GetText(in)).second;
-    Require(Get<std::uint32_t>(in) == Checksum(record), "a record fails its checksum");
+  item.name = head & kNamed ? in.Text() : std::string_view();
+  if (block) {
+    if (head & kLength) previous.length = in.Number(in.remaining(), "a length exceeds the file");
+    Require(previous.length != kNone, "a length exceeds the file");
+    item.patch = (head & kPatch) != 0;
+    // A patch needs a record before it, of its own length.
+    Require(!item.patch || (head & kLength) == 0, "a patch has no record to patch");
+    item.record = item.patch ? TakePatch(in, previous.length) : in.Take(previous.length);
   }
-  if (host_class == kGroupClass) {
-    object.members.resize(GetCount(in, sizeof(int)));
-    for (int& member : object.members) member = Get<int>(in);
+  if (item.host_class == kGroupClass) ReadMembers(in, body, item.members);
+  previous.index = index;
+}
+
+// Follows the layout of the objects, handing each list's length and then each of its items to
+// `visitor`, which may move from the item.
+template <typename Visitor>
+void ReadItems(Reader& in, const Body& body, Visitor& visitor) {
+  Item item;
+  for (int host_class : kClassesInFileOrder) {
+    const std::size_t count = in.Count(1);
+    visitor.BeginList(host_class, count);
+    item.host_class = host_class;
+    Previous previous;
+    for (auto left = count; left > 0; --left) {
+      ReadItem(in, body, previous, item);
+      visitor.Take(item);
+    }
   }
-  Require(index > 0 && index < part.next_index, "an index is out of range");
-  const auto [added, is_new] = part.objects.emplace(index, std::move(object));
-  Require(is_new, "an index occurs twice");
-  if (static_cast<std::size_t>(index) < part.directory.size())
-    part.directory[index] = &added->second;
-  if (host_class == kGroupClass) part.groups.push_back(index);
+}
+
+// Builds the part from the items, and lists the records for the blocks to read.
+class PartBuilder {
+ public:
+  PartBuilder(Part& part, Records& records) : part_(part), records_(records) {}
+
+  void BeginList(int host_class, std::size_t count) {
+    part_.objects.reserve(part_.objects.size() + count);
+    if (host_class == kOmBlockClass) records_.reserve(count);
+    if (host_class == kGroupClass) part_.groups.reserve(count);
+  }
+
+  // The object is made where the map keeps it.
+  void Take(Item& item) {
+    const auto [added, is_new] = part_.objects.try_emplace(item.index);
+    Require(is_new, "an index occurs twice");
+    Object& object = added->second;
+    object.record.live = 1;
+    object.host_class = item.host_class;
+    object.inactive = item.inactive;
+    object.name = item.name;
+    if (item.host_class == kOmBlockClass) {
+      std::tie(object.family, object.class_key) = item.block_class;
+      records_.push_back({item.index, item.record, item.patch});
+    }
+    object.members = std::move(item.members);
+    if (static_cast<std::size_t>(item.index) < part_.directory.size()) {
+      part_.directory[item.index] = &object;
+    }
+    if (item.host_class == kGroupClass) part_.groups.push_back(item.index);
+  }
+
+ private:
+  Part& part_;
+  Records& records_;
+};
+
+bool Has(const Part& part, int index) {
+  if (index > 0 && static_cast<std::size_t>(index) < part.directory.size()) {
+    return part.directory[index] != nullptr;
+  }
+  return part.objects.count(index) != 0;
 }
 
 void CheckReferences(const Part& part) {
-  Require(part.root_index == -1 || part.objects.count(part.root_index), "the root is missing");
-  for (const auto& [index, object] : part.objects) {
-    for (int member : object.members) Require(part.objects.count(member), "a member is missing");
+  Require(part.root_index == -1 || Has(part, part.root_index), "the root is missing");
+  for (int group : part.groups) {
+    for (int member : part.objects.at(group).members) {
+      Require(Has(part, member), "a member is missing");
+    }
   }
 }
 
-std::unique_ptr<Part> Decode(std::string bytes, Records& records) {
-  MemoryStream in(std::move(bytes));
-  for (char c : kMarker) Require(Get<char>(in) == c, "not a part file");
-  while (Get<char>(in) != '\n') continue;
-
+// The records are views into `bytes`.
+std::unique_ptr<Part> Decode(std::string_view bytes, Records& records) {
+  Reader in(bytes);
+  const Body body = ReadBodyHead(in);
   auto part = std::make_unique<Part>();
-  part->next_index = Get<int>(in);
-  Require(part->next_index > 0, "an index is out of range");
+  part->next_index = body.next_index;
+  part->root_index = body.root_index;
   // A file may name any index: the directory is kept only where the file could fill most of it.
-  if (static_cast<std::size_t>(part->next_index) <=
-      2 * in.remaining() / kSmallestObjectSize + 1024) {
+  if (static_cast<std::size_t>(part->next_index) <= 2 * in.remaining() + 1024) {
     part->directory.assign(part->next_index, nullptr);
   }
-  for (int host_class : kClassesInFileOrder) {
-    const std::uint32_t count = GetCount(in, kSmallestObjectSize);
-    part->objects.reserve(part->objects.size() + count);
-    if (host_class == kOmBlockClass) records.reserve(count);
-    for (auto left = count; left > 0; --left) GetObject(in, host_class, *part, records);
-  }
-  part->root_index = Get<int>(in);
+  PartBuilder builder(*part, records);
+  ReadItems(in, body, builder);
   CheckReferences(*part);
 
-  const std::uint32_t sum = Checksum({in.bytes().data(), in.bytes().size() - in.remaining()});
-  Require(Get<std::uint32_t>(in) == sum && in.remaining() == 0, "the file fails its checksum");
+  const std::uint32_t sum = Checksum(bytes.substr(0, in.position()));
+  Require(in.Fixed<std::uint32_t>() == sum && in.remaining() == 0, "the file fails its checksum");
   return part;
 }
 
@@ -215,27 +606,44 @@ std::string LoadFile(const std::string& path) {
   return bytes;
 }
 
-void ReadRecord(int index, std::string record) {
+void ReadRecord(int index, std::string_view record) {
   Object& block = *Find(index);
   YrDbBaseFac* factory = YrDbBaseFacGet(block.family, block.class_key);
   block.impl = factory ? factory->Create() : nullptr;
   Require(block.impl, "no factory makes a block's object");
   YrDbBaseObjAccess::SetIndex(block.impl, index);
-  MemoryStream in(std::move(record));
+  MemoryStream in(record, MemoryStream::Borrowed{});
   Require(block.impl->Io(&in) == 0 && !in.ran_short(), "a block did not read its record");
   // The block's writer and reader disagree, or the record is damaged in a way its reader missed.
   Require(in.remaining() == 0, "a block left its record partly unread");
 }
 
+// Gives each block its record, made from its patch where the file holds one: the records come by
+// index, as the blocks were made, and a patch applies to the record before it, which is kept.
+void ReadRecords(const Records& records) {
+  std::string made[2];
+  int latest = 0;
+  std::string_view before;
+  for (const StoredRecord& stored : records) {
+    std::string_view record = stored.bytes;
+    if (stored.patch) {
+      latest ^= 1;
+      made[latest].assign(before);
+      Reader patch(stored.bytes);
+      ApplyPatch(patch, before.size(), made[latest].data());
+      record = made[latest];
+    }
+    ReadRecord(stored.index, record);
+    before = record;
+  }
+}
+
 // The new part is active while its objects read, since they may call the host.
-void Open(std::unique_ptr<Part> part, Records records) {
+void Open(std::unique_ptr<Part> part, const Records& records) {
   const std::size_t posted = TheHost().session.posted_commands.size();
   std::unique_ptr<Part> previous = Activate(std::move(part));
-  // By index, as the blocks were made.
-  std::sort(records.begin(), records.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
-    for (auto& [index, record] : records) ReadRecord(index, std::move(record));
+    ReadRecords(records);
   } catch (...) {
     Discard(Activate(std::move(previous)));
     TheHost().session.posted_commands.resize(posted);
@@ -244,55 +652,30 @@ void Open(std::unique_ptr<Part> part, Records records) {
   Discard(std::move(previous));
 }
 
-// ---- Sealing: the layout of Decode, with each checksum put right where the bytes allow
+// ---- Sealing: the layout of Decode, with the checksum put right where the bytes allow
 
-void PutChecksumAt(std::string& bytes, std::size_t at, std::string_view covered) {
-  const std::uint32_t sum = Checksum(covered);
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(sum >> (8 * i));
-}
-
-void SealText(MemoryStream& in, std::string& bytes) {
-  const std::string text = GetText(in);
-  const std::size_t at = bytes.size() - in.remaining();
-  Get<std::uint32_t>(in);
-  PutChecksumAt(bytes, at, text);
-}
-
-void SealObject(MemoryStream& in, int host_class, std::string& bytes) {
-  if (host_class == kOmBlockClass) {
-    Get<std::int64_t>(in);
-    Get<std::int64_t>(in);
-  }
-  Get<int>(in);
-  Get<std::uint8_t>(in);
-  GetText(in);
-  if (host_class == kOmBlockClass) SealText(in, bytes);
-  if (host_class == kGroupClass) {
-    for (auto left = GetCount(in, sizeof(int)); left > 0; --left) Get<int>(in);
-  }
-}
+struct Skipper {
+  void BeginList(int, std::size_t) {}
+  void Take(Item&) {}
+};
 
 void SealFile(std::string& bytes) {
-  MemoryStream in(bytes);
-  for (char c : kMarker) Require(Get<char>(in) == c, "not a part file");
-  while (Get<char>(in) != '\n') continue;
-  Get<int>(in);
-  for (int host_class : kClassesInFileOrder) {
-    for (auto left = GetCount(in, kSmallestObjectSize); left > 0; --left) {
-      SealObject(in, host_class, bytes);
-    }
-  }
-  Get<int>(in);
+  Reader in(bytes);
+  const Body body = ReadBodyHead(in);
+  Skipper skipper;
+  ReadItems(in, body, skipper);
   // Whatever follows the body is replaced by its checksum.
-  bytes.resize(bytes.size() - in.remaining() + 4);
-  PutChecksumAt(bytes, bytes.size() - 4, std::string_view(bytes).substr(0, bytes.size() - 4));
+  bytes.resize(in.position());
+  Writer out(std::move(bytes));
+  out.Fixed(Checksum(out.written()));
+  bytes = out.Take();
 }
 
 Status ReadPartFrom(std::string bytes, const std::string& path) {
   Records records;
-  std::unique_ptr<Part> part = Decode(std::move(bytes), records);
+  std::unique_ptr<Part> part = Decode(bytes, records);
   part->path = path;
-  Open(std::move(part), std::move(records));
+  Open(std::move(part), records);
   return {};
 }
 
@@ -301,7 +684,7 @@ Status ReadPartFrom(std::string bytes, const std::string& path) {
 Status WritePart(const std::string& path) try {
   Part* part = TheHost().part.get();
   Require(part, "there is no active part");
-  ReplaceFile(path, Encode(*part));
+  ReplaceFile(path, Encoder(*part).Encode());
   part->path = path;
   WgOm.part_path = part->path.c_str();
   return {};
@@ -318,7 +701,7 @@ Status ReadPart(const std::string& path) try {
 Status WritePartBytes(std::string& bytes) try {
   Part* part = TheHost().part.get();
   Require(part, "there is no active part");
-  bytes = Encode(*part);
+  bytes = Encoder(*part).Encode();
   return {};
 } catch (const FileError& error) {
   return {error.what()};
@@ -334,7 +717,7 @@ std::string SealPartBytes(std::string bytes) {
   try {
     SealFile(bytes);
   } catch (const FileError&) {
-    // Sealed as far as the layout could be followed.
+    // A layout that cannot be followed is left as it is.
   }
   return bytes;
 }

@@ -17,6 +17,10 @@ void Discard(std::unique_ptr<Part> part) {
   for (auto& [index, object] : part->objects) ReleaseImplementations(object);
 }
 
+Host* NewHost() { return new Host; }
+
+bool FailsNow(Fault& fault) { return fault.failing_calls.erase(fault.calls) != 0; }
+
 Object* Find(int index) {
   Part* part = TheHost().part.get();
   if (!part) return nullptr;

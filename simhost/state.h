@@ -214,8 +214,9 @@ struct Host {
 
 // Never destroyed: a plug-in still calls the host while it unloads. Inline, as nearly every call
 // of the host asks for it.
+Host* NewHost();
 inline Host& TheHost() {
-  static Host* const host = new Host;
+  static Host* const host = NewHost();  // Out of line, so that a call's fast path stays lean.
   return *host;
 }
 
@@ -223,11 +224,14 @@ inline Fault& FaultOf(Call call) {
   return TheHost().session.faults[static_cast<std::size_t>(call)];
 }
 
-// Counts a call and tells whether it is to fail.
+// Whether the call just counted is one to fail; out of line, as hardly any call is.
+bool FailsNow(Fault& fault);
+
+// Counts a call and tells whether it is to fail. Inline: every value of a part file comes by.
 inline bool Fails(Call call) {
   Fault& fault = FaultOf(call);
   ++fault.calls;
-  return !fault.failing_calls.empty() && fault.failing_calls.erase(fault.calls) != 0;
+  return !fault.failing_calls.empty() && FailsNow(fault);
 }
 
 // So that the next push_back cannot throw, at the cost of an amortised constant.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/process_wide.h"
+
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
@@ -237,16 +239,29 @@ bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
   return true;
 }
 
+// The room of the entries that a block's read gathers, kept for the next block: a part's read then
+// allocates no list per block. Room for more entries than a record usually holds is not kept.
+template <typename Entry>
+struct YrEntryRoom {
+  std::vector<Entry> entries;
+};
+constexpr std::size_t kMostKeptEntries = 1024;
+
 // Reads `count` entries (none for a count of 0 or below) and gives them to `load` in one go.
 template <typename Entry, typename Count, typename GetOne, typename Load>
 int GetEntries(Count count, GetOne get_one, Load load) {
-  std::vector<Entry> entries;
+  // Taken out while in use: a read that comes back here meanwhile finds no room and makes its own.
+  std::vector<Entry>& room = YrProcessWide<YrEntryRoom<Entry>>::Get().entries;
+  std::vector<Entry> entries = std::move(room);
+  entries.clear();
   if (count > 0) entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
-  for (Count i = 0; i < count; ++i) {
-    if (!get_one(entries)) return -1;
-  }
-  load(std::move(entries));
-  return 0;
+  Count i = 0;
+  while (i < count && get_one(entries)) ++i;
+  const bool read = i == count;
+  if (read) load(std::move(entries));
+  entries.clear();
+  if (entries.capacity() <= kMostKeptEntries) room = std::move(entries);
+  return read ? 0 : -1;
 }
 
 template <typename Map>

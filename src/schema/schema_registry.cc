@@ -106,7 +106,10 @@ class YrSchemaRegistryPimpl {
 
 YrSchemaRegistry& YrSchemaRegistry::GetInstance() { return YrProcessWide<YrSchemaRegistry>::Get(); }
 
-YrSchemaRegistry::YrSchemaRegistry() : pimpl_(std::make_unique<YrSchemaRegistryPimpl>()) {}
+// A registry made anew, as after an unload, holds none of what an earlier one gave out.
+YrSchemaRegistry::YrSchemaRegistry() : pimpl_(std::make_unique<YrSchemaRegistryPimpl>()) {
+  ++generation;
+}
 
 YrSchemaRegistry::~YrSchemaRegistry() = default;
 

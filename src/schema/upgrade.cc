@@ -19,25 +19,40 @@ bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::D
   return true;
 }
 
-// The room of the lists that the registry fills for each object read, kept for the next one, so
-// that reading a part does not allocate them again and again.
-struct YrListRoom {
+// The lists that the registry gave for the last object read, kept while the registry stays as it
+// was: a part's objects mostly come in runs of a type, and each read of such a run finds them.
+struct YrLists {
+  const void* owner = nullptr;
+  std::uint64_t generation = 0;
+  bool valid = false;
   Registry::Ids ids;
   Registry::Descs descs;
 };
+template <auto kList>
+struct YrListCache {
+  YrLists lists;
+};
 
-// `list` is a registry member that appends ids and descriptors, after the arguments `owner`.
-template <typename List, typename... Owner>
-bool AddMissingFrom(YrFieldStore& store, List list, const Owner*... owner) {
-  // Taken out while in use: a call that comes back here meanwhile finds no room and makes its own.
-  YrListRoom& room = YrProcessWide<YrListRoom>::Get();
-  Registry::Ids ids = std::move(room.ids);
-  Registry::Descs descs = std::move(room.descs);
-  ids.clear();
-  descs.clear();
-  (Registry::GetInstance().*list)(owner..., ids, descs);
-  const bool added = AddMissing(store, ids, descs);
-  room = {std::move(ids), std::move(descs)};
+// `kList` is a registry member that appends ids and descriptors, after the arguments `owner`.
+template <auto kList, typename... Owner>
+bool AddMissingFrom(YrFieldStore& store, const Owner*... owner) {
+  const Registry& registry = Registry::GetInstance();
+  const void* key = nullptr;
+  ((key = owner), ...);
+  // Taken out while in use: a call that comes back here meanwhile finds none and makes its own.
+  YrLists& cached = YrProcessWide<YrListCache<kList>>::Get().lists;
+  YrLists lists = std::move(cached);
+  cached.valid = false;
+  if (!lists.valid || lists.owner != key || lists.generation != registry.Generation()) {
+    lists.ids.clear();
+    lists.descs.clear();
+    (registry.*kList)(owner..., lists.ids, lists.descs);
+    lists.owner = key;
+    lists.generation = registry.Generation();
+    lists.valid = true;
+  }
+  const bool added = AddMissing(store, lists.ids, lists.descs);
+  cached = std::move(lists);
   return added;
 }
 
@@ -45,15 +60,15 @@ bool AddMissingFrom(YrFieldStore& store, List list, const Owner*... owner) {
 // that the next read of a part it is saved in adds them.
 bool RaiseVersion(YrEntityData& data, const YrEntityDef& def) {
   if (data.Header().Version() >= def.version) return true;
-  if (!AddMissingFrom(data.SelectStore(true), &Registry::CollectFields, &def)) return false;
+  if (!AddMissingFrom<&Registry::CollectFields>(data.SelectStore(true), &def)) return false;
   data.Header().SetVersion(def.version);
   return true;
 }
 
 bool AddEntityProperties(YrEntityData& data, const YrEntityDef& def) {
   YrFieldStore& internal = data.SelectStore(false);
-  return AddMissingFrom(internal, &Registry::ListEntityKindProperties) &&
-         AddMissingFrom(internal, &Registry::CollectProperties, &def);
+  return AddMissingFrom<&Registry::ListEntityKindProperties>(internal) &&
+         AddMissingFrom<&Registry::CollectProperties>(internal, &def);
 }
 
 // Each migration is tested against the stored version, never against the result of another.
@@ -91,13 +106,13 @@ int UpgradeEntityData(YrEntityData& data) noexcept { return Upgrade(data, Upgrad
 
 int UpgradeRootData(YrRootData& data) noexcept {
   return Upgrade(data, [](YrRootData& root) {
-    return AddMissingFrom(root.SelectStore(false), &Registry::ListRootKindProperties);
+    return AddMissingFrom<&Registry::ListRootKindProperties>(root.SelectStore(false));
   });
 }
 
 int UpgradeTaskData(YrTaskData& data) noexcept {
   return Upgrade(data, [](YrTaskData& task) {
-    return AddMissingFrom(task.SelectStore(false), &Registry::ListTaskKindProperties);
+    return AddMissingFrom<&Registry::ListTaskKindProperties>(task.SelectStore(false));
   });
 }
 

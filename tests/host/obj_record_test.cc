@@ -21,7 +21,7 @@ class ObjRecord : public PartTest {
   static std::string RecordOf(YrDbBaseObj* object) {
     simhost::MemoryStream out;
     EXPECT_EQ(object->Io(&out), 0);
-    return out.bytes();
+    return std::string(out.bytes());
   }
 
   // Has the object read the record as the host would; the answer.

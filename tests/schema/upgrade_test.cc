@@ -115,6 +115,23 @@ TEST_F(EntityUpgrade, AddsOnlyPropertiesToAnEntityThatIsNotOlder) {
   }
 }
 
+// What is registered after one entity is read reaches the next one read.
+TEST_F(EntityUpgrade, AddsWhatWasRegisteredSinceTheEntityReadBefore) {
+  Register(10, 4, {{1, 10}});
+  Properties(0, {{30, 3}});
+  const auto first = Stored(10, 4, {});
+  ASSERT_EQ(UpgradeEntityData(*first), 0);
+  Properties(0, {{33, 5}});
+  Properties(10, {{31, 4}});
+  Revise(10, 5, {{2, 20}});
+  const auto second = Stored(10, 4, {});
+
+  EXPECT_EQ(UpgradeEntityData(*second), 0);
+  EXPECT_THAT(Fields(*first, false), ElementsAre("30=3"));
+  EXPECT_THAT(Fields(*second), ElementsAre("1=10", "2=20"));
+  EXPECT_THAT(Fields(*second, false), ElementsAre("30=3", "31=4", "33=5"));
+}
+
 TEST_F(EntityUpgrade, LeavesAnEntityOfAnUnregisteredTypeAsItWasRead) {
   Register(10, 4, {{5, 50}});
   Properties(0, {{30, 3}});

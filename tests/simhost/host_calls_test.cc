@@ -86,7 +86,7 @@ TEST_F(SimulatedHost, StreamsAreLittleEndianAndAShortReadKeepsThePreset) {
   OmIoFloat(&out, &one);
   EXPECT_EQ(out.bytes(), std::string("\x02\x01\x00\x00\x80\x3f", 6));
 
-  MemoryStream in(out.bytes());
+  MemoryStream in(std::string(out.bytes()));
   std::int64_t wide = -7;
   char after = 'x';
   EXPECT_NE(OmIoInt64(&in, &wide), 0);

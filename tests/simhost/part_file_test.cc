@@ -86,7 +86,7 @@ TEST_F(PartFile, ReadsBackEqual) {
   EXPECT_GT(AddHostObject(), deleted_);
 }
 
-// The layout of the file, spelled out byte by byte: files of earlier versions must stay readable.
+// The layout of the file, spelled out byte by byte.
 class Layout {
  public:
   template <typename T>
@@ -96,19 +96,18 @@ class Layout {
     for (std::size_t i = 0; i < sizeof value; ++i) bytes_ += static_cast<char>(bits >> (8 * i));
     return *this;
   }
-  Layout& Text(const std::string& text) {
-    Put(static_cast<std::uint32_t>(text.size()));
-    bytes_ += text;
+  Layout& Bytes(const std::string& bytes) {
+    bytes_ += bytes;
     return *this;
   }
+  Layout& Number(std::uint64_t number) {
+    for (; number >= 0x80; number >>= 7) bytes_ += static_cast<char>(number | 0x80);
+    return Put(static_cast<std::uint8_t>(number));
+  }
+  Layout& Text(const std::string& text) { return Number(text.size()).Bytes(text); }
   Layout& Checksum(const std::string& covered) {
     return Put(static_cast<std::uint32_t>(
         crc32_z(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size())));
-  }
-  Layout& Record(const DummyObj::Values& values) {
-    Layout record;
-    std::apply([&](auto... value) { (record.Put(value), ...); }, values);
-    return Text(record.bytes_).Checksum(record.bytes_);
   }
   const std::string& bytes() const { return bytes_; }
 
@@ -116,18 +115,30 @@ class Layout {
   std::string bytes_;
 };
 
+std::string RecordOf(const DummyObj::Values& values) {
+  Layout record;
+  std::apply([&](auto... value) { (record.Put(value), ...); }, values);
+  return record.bytes();
+}
+
+// The bits of an object's head.
+constexpr std::uint8_t kInactive = 1, kNamed = 2, kGap = 4, kClass = 8, kLength = 16, kPatch = 32;
+
 TEST_F(PartFile, LaysOutItsBytesAsDocumented) {
+  const std::string values = RecordOf(kValues), zeros = RecordOf({});
+  ASSERT_EQ(values.size(), zeros.size());
   Layout file;
-  for (char c : std::string("Kivan,1.7,\n")) file.Put(c);
-  file.Put(deleted_ + 1).Put<std::uint32_t>(2);
-  file.Put<std::int64_t>(7).Put<std::int64_t>(42).Put(block_).Put<std::uint8_t>(0).Text("block");
-  file.Record(kValues);
-  file.Put<std::int64_t>(7).Put<std::int64_t>(42).Put(inactive_).Put<std::uint8_t>(1).Text("");
-  file.Record({});
-  file.Put<std::uint32_t>(1).Put(face_).Put<std::uint8_t>(0).Text("face");
-  file.Put<std::uint32_t>(1).Put(group_).Put<std::uint8_t>(0).Text("");
-  file.Put<std::uint32_t>(2).Put(face_).Put(block_);
-  file.Put(block_);
+  file.Bytes("Kivan,1.7,\n").Number(deleted_ + 1).Number(block_ + 1);
+  file.Number(1).Put<std::int64_t>(7).Put<std::int64_t>(42);
+  // The second block takes its index, class and record length from the first, and its record is
+  // a patch of the first one's in three runs; each list counts its indices from 0.
+  file.Number(2).Put<std::uint8_t>(kNamed | kClass | kLength).Number(0).Text("block");
+  file.Number(values.size()).Bytes(values);
+  file.Put<std::uint8_t>(kInactive | kPatch).Number(3).Number(0).Text(zeros.substr(0, 7));
+  file.Number(5).Text(zeros.substr(12, 7)).Number(6).Text(zeros.substr(25, 2));
+  file.Number(1).Put<std::uint8_t>(kNamed | kGap).Number(face_ - 1).Text("face");
+  // Members go as the zigzag of their steps: +3, then -2.
+  file.Number(1).Put(kGap).Number(group_ - 1).Number(2).Number(6).Number(3);
   file.Checksum(file.bytes());
   EXPECT_EQ(FileBytes(), file.bytes());
 }
@@ -145,7 +156,7 @@ TEST_F(PartFile, TakesADeletedObjectOutOfTheGroupsOfAPartReadBack) {
 TEST_F(PartFile, FindsTheObjectsOfAPartWhoseIndicesAreSparse) {
   std::string bytes = FileBytes();
   constexpr int kNextIndex = 1 << 30;
-  for (std::size_t i = 0; i < 4; ++i) bytes[11 + i] = static_cast<char>(kNextIndex >> (8 * i));
+  bytes.replace(std::string("Kivan,1.7,\n").size(), 1, "\x80\x80\x80\x80\x04");
   ASSERT_EQ(ReadPartBytes(SealPartBytes(bytes)).error, "");
   EXPECT_EQ(DummyAt(block_)->values, kValues);
   const YrObjHandle face{face_};
@@ -160,6 +171,54 @@ TEST_F(PartFile, FindsTheObjectsOfAPartWhoseIndicesAreSparse) {
   std::vector<int> members;
   ASSERT_EQ(YrOmObjGrpGet(group_, &members), 0);
   EXPECT_THAT(members, ElementsAre(face_, block_));
+
+  // Written from the part's map of objects, they still go by ascending index.
+  std::string written;
+  ASSERT_TRUE(WritePartBytes(written).ok());
+  ASSERT_EQ(ReadPartBytes(written).error, "");
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+  EXPECT_STREQ(YrOmNameGet(&face), "face");
+}
+
+// Each block takes from the one before it only what the two share: here classes and record
+// lengths change from block to block, and back.
+TEST_F(PartFile, ReadsBackBlocksWhoseClassesAndLengthsChangeInTurn) {
+  DummyFactory other{7, 43};
+  other.new_objects_omit_last_value = true;
+  const DummyObj::Values values = {'B', 2, 3, 4, 5.5f, 0.0};
+  const int first = other.AddBlock(values), second = factory_.AddBlock(kValues);
+  const int third = other.AddBlock(values);
+  ASSERT_TRUE(WritePart(path_).ok());
+  const std::string written = FileBytes();
+  DropPart();
+  ASSERT_EQ(ReadPart(path_).error, "");
+  for (const int index : {block_, second}) EXPECT_EQ(DummyAt(index)->values, kValues) << index;
+  for (const int index : {first, third}) EXPECT_EQ(DummyAt(index)->values, values) << index;
+  EXPECT_EQ(DummyAt(inactive_)->values, DummyObj::Values());
+  ASSERT_TRUE(WritePart(path_).ok());
+  EXPECT_EQ(FileBytes(), written);
+}
+
+// A record is kept as a patch of the one before it where that is shorter: records alike but for
+// a few bytes, the same or wholly different each read back as written.
+TEST_F(PartFile, ReadsBackRecordsKeptAsPatchesOfTheOneBefore) {
+  const std::vector<DummyObj::Values> values = {
+      {'A', -2, -3, 1, 1.5f, -2.25}, {'A', -2, -3, 2, 1.5f, -2.25}, {'A', -2, -3, 2, 1.5f, -2.25},
+      {'B', 7, -3, 3, 1.5f, 9.0},    {'\xff', -1, -1, -1, -1.0f, -1.0}};
+  DropPart();
+  NewPart();
+  std::vector<int> blocks;
+  for (const auto& record : values) blocks.push_back(factory_.AddBlock(record));
+  ASSERT_TRUE(WritePart(path_).ok());
+  const std::string written = FileBytes();
+  EXPECT_LT(written.size(), values.size() * RecordOf(values[0]).size());
+  DropPart();
+  ASSERT_EQ(ReadPart(path_).error, "");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(DummyAt(blocks[i])->values, values[i]) << i;
+  }
+  ASSERT_TRUE(WritePart(path_).ok());
+  EXPECT_EQ(FileBytes(), written);
 }
 
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
@@ -178,22 +237,28 @@ TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
 
 TEST_F(PartFile, ChecksCountsLengthsAndRecordsWhereTheyStand) {
   const std::string good = FileBytes();
-  const std::size_t name = good.find("block");
+  const std::size_t name = good.find("block"), members = good.size() - 4 - 3;
+  const std::string huge = "\xff\xff\xff\x7f";
   const struct {
     const char* what;
     std::size_t offset;
+    std::string put;
     const char* error;
   } cases[] = {
-      {"block count", good.find('\n') + 5, "a count exceeds the file"},
-      {"member count", good.size() - 20, "a count exceeds the file"},
-      {"name length", name - 4, "a length exceeds the file"},
-      {"record length", name + 5, "a length exceeds the file"},
-      {"record", name + 9, "a record fails its checksum"},
-      {"member", good.size() - 16, "a member is missing"},
+      {"block count", good.find('\n') + 20, huge, "a count exceeds the file"},
+      {"head", name - 3, "\x40", "an object's head is unknown"},
+      {"class", name - 2, "\x01", "a block's class is unknown"},
+      {"name length", name - 1, huge, "a length exceeds the file"},
+      {"record length", name + 5, huge, "a length exceeds the file"},
+      {"record", name + 6, "Z", "the file fails its checksum"},
+      {"patch", name + 35, "\x7f", "a patch exceeds its record"},
+      {"patch and length", name + 33, "\x31", "a patch has no record to patch"},
+      {"member count", members, huge, "a count exceeds the file"},
+      {"member", members + 1, "\x7f", "a member is missing"},
+      {"number", members + 1, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", "a number is too long"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadBytes(std::string(good).replace(c.offset, 4, "\xff\xff\xff\xff")), c.error)
-        << c.what;
+    EXPECT_EQ(ReadBytes(std::string(good).replace(c.offset, 1, c.put)), c.error) << c.what;
   }
 }
 
@@ -223,9 +288,9 @@ TEST_F(PartFile, ReadsAndWritesBytesAndSealsDamagedRecordsSoTheirBlocksSeeThem) 
   EXPECT_EQ(SealPartBytes(good + "trailing"), good);
 
   std::string damaged = good;
-  const std::size_t first_value = good.find("block") + 5 + 4;
+  const std::size_t first_value = good.find("block") + 5 + 1;
   damaged[first_value] = 'Z';
-  EXPECT_EQ(ReadPartBytes(damaged).error, "a record fails its checksum");
+  EXPECT_EQ(ReadPartBytes(damaged).error, "the file fails its checksum");
   ASSERT_EQ(ReadPartBytes(SealPartBytes(damaged)).error, "");
   EXPECT_EQ(std::get<char>(DummyAt(block_)->values), 'Z');
   EXPECT_EQ(WgOm.part_path, std::string());

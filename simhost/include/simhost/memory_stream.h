@@ -3,9 +3,12 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/orra/api.h"
@@ -15,14 +18,32 @@ namespace simhost {
 
 class ORRA_API MemoryStream : public YrOmStream {
  public:
-  MemoryStream() : YrOmStream{1} {}                                                      // Writes.
-  explicit MemoryStream(std::string bytes) : YrOmStream{0}, bytes_(std::move(bytes)) {}  // Reads.
+  // Marks the reading stream that reads bytes it does not own.
+  struct Borrowed {};
 
-  const std::string& bytes() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
-  void reserve(std::size_t size) { bytes_.reserve(size); }
-  std::string take_bytes() { return std::exchange(bytes_, {}); }
-  std::size_t remaining() const { return bytes_.size() - position_; }
+  MemoryStream() : YrOmStream{1} {}  // Writes.
+  explicit MemoryStream(std::string bytes)  // Reads its own copy.
+      : YrOmStream{0}, bytes_(std::move(bytes)), source_(bytes_) {}
+  // Reads `bytes`, which must outlive the stream unchanged: a part file's records are read where
+  // they stand in the file.
+  MemoryStream(std::string_view bytes, Borrowed) : YrOmStream{0}, source_(bytes) {}
+  // A reading stream points into its own bytes.
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+
+  // Those written, until the next write.
+  std::string_view bytes() const { return {bytes_.data(), end_}; }
+  std::size_t size() const { return end_; }
+  void reserve(std::size_t size) { MakeRoom(size); }
+  std::string take_bytes() {
+    bytes_.resize(std::exchange(end_, 0));
+    return std::exchange(bytes_, {});
+  }
+  void clear() { end_ = 0; }  // Drops what was written, keeping the room.
+  std::size_t remaining() const { return source_.size() - position_; }
+
+  // Of a writing stream: whether `width` more bytes go in without the stream's growing.
+  bool HasRoomFor(std::size_t width) const { return direction == 0 || end_ + width <= bytes_.size(); }
 
   // Whether a read has run past the end. Every later read then fails as well.
   bool ran_short() const { return ran_short_; }
@@ -30,15 +51,23 @@ class ORRA_API MemoryStream : public YrOmStream {
   // Moves the low `width` bytes of `bits`; false, with `bits` untouched, on a short read. Inline:
   // every value of every record goes through it.
   bool MoveBits(std::uint64_t& bits, std::size_t width) {
+    // Through a copy of its own, so that the compiler moves the value at once.
+    unsigned char little[8];
     if (direction != 0) {
-      for (std::size_t i = 0; i < width; ++i) bytes_.push_back(static_cast<char>(bits >> (8 * i)));
+      MakeRoom(end_ + width);
+      for (std::size_t i = 0; i < width; ++i) little[i] = static_cast<unsigned char>(bits >> (8 * i));
+      std::memcpy(&bytes_[end_], little, width);
+      end_ += width;
       return true;
     }
     if (!CanRead(width)) return false;
     std::uint64_t read = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-      read |= std::uint64_t{static_cast<unsigned char>(bytes_[position_ + i])} << (8 * i);
-    }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&read, source_.data() + position_, width);
+#else
+    std::memcpy(little, source_.data() + position_, width);
+    for (std::size_t i = 0; i < width; ++i) read |= std::uint64_t{little[i]} << (8 * i);
+#endif
     position_ += width;
     bits = read;
     return true;
@@ -53,12 +82,19 @@ class ORRA_API MemoryStream : public YrOmStream {
   }
 
  private:
+  // A writing stream's bytes run ahead of what it wrote, so that a value costs no reallocation
+  // test of the string's own.
+  void MakeRoom(std::size_t size) {
+    if (size > bytes_.size()) bytes_.resize(std::max(size, 2 * bytes_.size() + 64));
+  }
   bool CanRead(std::size_t size) {
     if (size > remaining()) ran_short_ = true;
     return !ran_short_;
   }
 
   std::string bytes_;
+  std::size_t end_ = 0;      // Of what a writing stream wrote.
+  std::string_view source_;  // What a reading stream reads.
   std::size_t position_ = 0;
   bool ran_short_ = false;
 };
