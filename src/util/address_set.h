@@ -66,14 +66,15 @@ class YrAddressSet {
   std::size_t Next(std::size_t slot) const { return (slot + 1) & Mask(); }
 
   // Objects made one after the other lie close together, and are mostly asked about in that order
-  // too, so within a megabyte the home slots keep the order of the addresses and share cache
-  // lines. Heap objects are at least 32 bytes apart, so such a stretch fills at most every other
-  // slot. Each megabyte starts at its own scattered offset, so that megabytes overlap by chance
-  // alone.
+  // too, so the objects of one 256-byte stretch have their home slots side by side, in the order
+  // of their addresses, and share a cache line. Objects of 32 bytes or more fill at most every
+  // other slot of their stretch's window, however densely they lie. Each stretch's window starts
+  // at a scattered offset, so that windows overlap by chance alone; windows that followed one
+  // another would overlap by design once a dense run of stretches spans more than the table.
   std::size_t Home(const void* address) const {
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-    const std::uint64_t offset = ((bits >> 20) * 0x9E3779B97F4A7C15ull) >> 32;
-    return static_cast<std::size_t>((bits >> 4) + offset) & Mask();
+    const std::uint64_t window = ((bits >> 8) * 0x9E3779B97F4A7C15ull) >> 32;
+    return static_cast<std::size_t>(window + ((bits >> 4) & 0xF)) & Mask();
   }
 
   // The slot that holds the address, or the empty slot where it would go. Requires a table.
