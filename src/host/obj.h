@@ -10,6 +10,7 @@
 #include "host/obj_watch.h"
 #include "host/orra/blocks.h"
 #include "store/obj_data.h"
+#include "util/slab_heap.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -27,6 +28,8 @@ bool IsDefaultAcceptedMsg(std::uint32_t msg_id);
 // Results are 0 or -1, and no exception leaves the host's entries.
 class YrObj : public YrDbBaseObj {
  public:
+  YRDB_SLAB_ALLOCATED  // A part holds them by the hundred thousand, every one of a few sizes.
+
   YrObj() = default;
   YrObj(const YrObj&) = delete;
   YrObj& operator=(const YrObj&) = delete;
