@@ -1,7 +1,7 @@
 #include "util/slab_heap.h"
 
+#include <cassert>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #include "util/process_wide.h"
@@ -30,6 +30,7 @@ struct Slab {
   void* free;             // Freed slots, each holding the address of the next.
   std::size_t fresh;      // Offset of the first slot never handed out.
   std::size_t live;       // Slots handed out.
+  std::size_t slot_size;
   bool listed;
 };
 
@@ -74,15 +75,14 @@ void Unlist(SizeClass& size_class, Slab& slab) {
   slab.listed = false;
 }
 
-Slab& AddSlab(SizeClass& size_class) {
+Slab& AddSlab(SizeClass& size_class, std::size_t slot_size) {
   if (!keep_empty) {
     AtUnload(&unload_hook);
     keep_empty = true;
   }
-  void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
-  if (!memory) throw std::bad_alloc();
+  void* memory = ::operator new(kSlabBytes, std::align_val_t{kSlabBytes});
   ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + kFirstSlot, kSlabBytes - kFirstSlot);
-  Slab& slab = *new (memory) Slab{nullptr, nullptr, nullptr, kFirstSlot, 0, false};
+  Slab& slab = *new (memory) Slab{nullptr, nullptr, nullptr, kFirstSlot, 0, slot_size, false};
   List(size_class, slab);
   ++size_class.empty;
   ++slab_count;
@@ -94,7 +94,7 @@ void ReleaseSlab(SizeClass& size_class, Slab& slab) {
   --size_class.empty;
   --slab_count;
   ASAN_UNPOISON_MEMORY_REGION(&slab, kSlabBytes);
-  std::free(&slab);
+  ::operator delete(&slab, std::align_val_t{kSlabBytes});
 }
 
 void ReleaseEmptySlabs() {
@@ -114,7 +114,7 @@ void* YrSlabHeap::Allocate(std::size_t size) {
   if (size == 0 || size > kMaxSlot) return ::operator new(size);
   const std::size_t slot_size = SlotSize(size);
   SizeClass& size_class = ClassOf(slot_size);
-  Slab& slab = size_class.with_room ? *size_class.with_room : AddSlab(size_class);
+  Slab& slab = size_class.with_room ? *size_class.with_room : AddSlab(size_class, slot_size);
   void* slot = slab.free;
   if (slot) {
     ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
@@ -132,9 +132,10 @@ void* YrSlabHeap::Allocate(std::size_t size) {
 void YrSlabHeap::Free(void* slot, std::size_t size) noexcept {
   if (!slot) return;
   if (size == 0 || size > kMaxSlot) return ::operator delete(slot, size);
-  const std::size_t slot_size = SlotSize(size);
-  SizeClass& size_class = ClassOf(slot_size);
   Slab& slab = *SlabOf(slot);
+  const std::size_t slot_size = slab.slot_size;
+  assert(slot_size == SlotSize(size) && "freed with the size it was allocated with");
+  SizeClass& size_class = ClassOf(slot_size);
   *static_cast<void**>(slot) = slab.free;
   slab.free = slot;
   ASAN_POISON_MEMORY_REGION(slot, slot_size);

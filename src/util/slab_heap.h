@@ -15,7 +15,7 @@ class YrSlabHeap {
  public:
   static constexpr std::size_t kMaxSlot = 256;  // Larger sizes come from the heap.
 
-  // Aligned to eight. Throws std::bad_alloc.
+  // Aligned to eight. Throws std::bad_alloc, only when it needs a new slab.
   static void* Allocate(std::size_t size);
   // `size` is the one given to Allocate.
   static void Free(void* slot, std::size_t size) noexcept;
