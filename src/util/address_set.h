@@ -65,16 +65,11 @@ class YrAddressSet {
   std::size_t Mask() const { return slots_.size() - 1; }
   std::size_t Next(std::size_t slot) const { return (slot + 1) & Mask(); }
 
-  // Objects made one after the other lie close together, and are mostly asked about in that order
-  // too, so the objects of one 256-byte stretch have their home slots side by side, in the order
-  // of their addresses, and share a cache line. Objects of 32 bytes or more fill at most every
-  // other slot of their stretch's window, however densely they lie. Each stretch's window starts
-  // at a scattered offset, so that windows overlap by chance alone; windows that followed one
-  // another would overlap by design once a dense run of stretches spans more than the table.
+  // Objects lie densely in slabs, where any pattern that keeps their order would pile them up in
+  // runs; so the home slot is a multiplicative hash of the address, scattered uniformly.
   std::size_t Home(const void* address) const {
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-    const std::uint64_t window = ((bits >> 8) * 0x9E3779B97F4A7C15ull) >> 32;
-    return static_cast<std::size_t>(window + ((bits >> 4) & 0xF)) & Mask();
+    return static_cast<std::size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
   // The slot that holds the address, or the empty slot where it would go. Requires a table.
@@ -87,6 +82,8 @@ class YrAddressSet {
   void Rehash(std::size_t capacity) {
     std::vector<const void*> old(capacity, nullptr);
     old.swap(slots_);
+    shift_ = 64;
+    for (std::size_t size = capacity; size > 1; size >>= 1) --shift_;
     for (const void* address : old) {
       if (address) slots_[Find(address)] = address;
     }
@@ -94,6 +91,7 @@ class YrAddressSet {
 
   std::vector<const void*> slots_;  // Null for an empty slot; a power of two in size.
   std::size_t size_ = 0;
+  int shift_ = 63;  // 64 less the bits of a slot number, once there is a table.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail
