@@ -132,9 +132,14 @@ void* YrSlabHeap::Allocate(std::size_t size) {
 void YrSlabHeap::Free(void* slot, std::size_t size) noexcept {
   if (!slot) return;
   if (size == 0 || size > kMaxSlot) return ::operator delete(slot, size);
+  assert(SlabOf(slot)->slot_size == SlotSize(size) && "freed with the size it was allocated with");
+  FreeSlot(slot);
+}
+
+void YrSlabHeap::FreeSlot(void* slot) noexcept {
+  if (!slot) return;
   Slab& slab = *SlabOf(slot);
   const std::size_t slot_size = slab.slot_size;
-  assert(slot_size == SlotSize(size) && "freed with the size it was allocated with");
   SizeClass& size_class = ClassOf(slot_size);
   *static_cast<void**>(slot) = slab.free;
   slab.free = slot;

@@ -19,6 +19,8 @@ class YrSlabHeap {
   static void* Allocate(std::size_t size);
   // `size` is the one given to Allocate.
   static void Free(void* slot, std::size_t size) noexcept;
+  // The same for a slot that Allocate gave for a size of at most kMaxSlot, whatever that size.
+  static void FreeSlot(void* slot) noexcept;
 
   // The slabs that hold a slot or are kept empty, over every size.
   static std::size_t Slabs();
