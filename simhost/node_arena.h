@@ -19,7 +19,8 @@ class NodeArena {
     if (free_) return std::exchange(free_, *static_cast<void**>(free_));
     const std::size_t room = (bytes + kAlign - 1) / kAlign * kAlign;
     if (chunks_.empty() || used_ + room > kChunkBytes) {
-      chunks_.push_back(std::make_unique<Chunk>());
+      std::unique_ptr<Chunk> chunk(new Chunk);  // Not zeroed: every node is constructed.
+      chunks_.push_back(std::move(chunk));
       used_ = 0;
     }
     void* node = chunks_.back()->bytes + used_;
