@@ -12,7 +12,8 @@
 
 namespace simhost {
 
-// Nodes of one size, aligned to eight. A node given back, as when a file names an index twice, is taken again first.
+// Nodes of one size, aligned to eight. A node given back, as when a file names an index twice, is
+// taken again first.
 class NodeArena {
  public:
   void* Take(std::size_t bytes) {

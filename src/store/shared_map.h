@@ -102,9 +102,7 @@ class YrSharedMap {
   }
 
   // A map that shares nothing with this one.
-  YrSharedMap DeepCopy() const {
-    return Copy(size(), [](const Value& value) { return value; }, kFresh);
-  }
+  YrSharedMap DeepCopy() const { return Copy(size(), &CopyValue, kFresh); }
 
  private:
   struct Header {
@@ -126,6 +124,7 @@ class YrSharedMap {
     return capacity;
   }
 
+  static Value CopyValue(const Value& value) { return value; }
   static Value ShareValue(const Value& value) {
     if constexpr (std::is_trivially_copyable_v<Value>) {
       return value;

@@ -25,11 +25,11 @@ constexpr std::size_t kSizes = YrSlabHeap::kMaxSlot / kGrain + 1;
 
 // The head of each slab. A slot is free when it is in `free` or at or beyond `fresh`.
 struct Slab {
-  Slab* prev;             // In the list of its size's slabs with a free slot.
+  Slab* prev;  // In the list of its size's slabs with a free slot.
   Slab* next;
-  void* free;             // Freed slots, each holding the address of the next.
-  std::size_t fresh;      // Offset of the first slot never handed out.
-  std::size_t live;       // Slots handed out.
+  void* free;         // Freed slots, each holding the address of the next.
+  std::size_t fresh;  // Offset of the first slot never handed out.
+  std::size_t live;   // Slots handed out.
   std::size_t slot_size;
   bool listed;
 };
@@ -37,8 +37,8 @@ struct Slab {
 constexpr std::size_t kFirstSlot = (sizeof(Slab) + kGrain - 1) / kGrain * kGrain;
 
 struct SizeClass {
-  Slab* with_room;        // Slabs with a free slot, the one to serve next first.
-  std::size_t empty;      // Slabs kept without any slot handed out.
+  Slab* with_room;    // Slabs with a free slot, the one to serve next first.
+  std::size_t empty;  // Slabs kept without any slot handed out.
 };
 
 // Constant-initialised and trivially destructible: valid before and after every constructor and
@@ -80,7 +80,7 @@ Slab& AddSlab(SizeClass& size_class, std::size_t slot_size) {
     AtUnload(&unload_hook);
     keep_empty = true;
   }
-  void* memory = ::operator new(kSlabBytes, std::align_val_t{kSlabBytes});
+  void* memory = ::operator new (kSlabBytes, std::align_val_t{kSlabBytes});
   ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + kFirstSlot, kSlabBytes - kFirstSlot);
   Slab& slab = *new (memory) Slab{nullptr, nullptr, nullptr, kFirstSlot, 0, slot_size, false};
   List(size_class, slab);
@@ -94,7 +94,7 @@ void ReleaseSlab(SizeClass& size_class, Slab& slab) {
   --size_class.empty;
   --slab_count;
   ASAN_UNPOISON_MEMORY_REGION(&slab, kSlabBytes);
-  ::operator delete(&slab, std::align_val_t{kSlabBytes});
+  ::operator delete (&slab, std::align_val_t{kSlabBytes});
 }
 
 void ReleaseEmptySlabs() {

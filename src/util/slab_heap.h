@@ -1,6 +1,6 @@
-// Slots of a few fixed sizes, carved from large slabs, for the objects and data blocks that a part
-// holds by the hundred thousand: a slot carries no allocator header, and taking or giving one back
-// costs a handful of instructions instead of a walk through the general heap.
+// Slots of a few fixed sizes, carved from large slabs, for the objects, data blocks and field
+// arrays that a part holds by the hundred thousand: a slot carries no allocator header, and taking
+// or giving one back costs a handful of instructions instead of a walk through the general heap.
 
 #pragma once
 
@@ -27,10 +27,10 @@ class YrSlabHeap {
 };
 
 // Makes a class and every class derived from it take its memory from the slab heap.
-#define YRDB_SLAB_ALLOCATED                                                                  \
-  static void* operator new(std::size_t size) { return YrSlabHeap::Allocate(size); }        \
-  static void operator delete(void* slot, std::size_t size) noexcept {                     \
-    YrSlabHeap::Free(slot, size);                                                          \
+#define YRDB_SLAB_ALLOCATED                                                          \
+  static void* operator new(std::size_t size) { return YrSlabHeap::Allocate(size); } \
+  static void operator delete(void* slot, std::size_t size) noexcept {               \
+    YrSlabHeap::Free(slot, size);                                                    \
   }
 
 }  // namespace TALVOR::KIVAN::DB::detail

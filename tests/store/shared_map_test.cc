@@ -113,8 +113,9 @@ TEST_F(SharedMap, CopiesAnArrayOnlyWhileAnotherMapSharesIt) {
   YrSharedMap<std::uint32_t, int> source;
   for (std::uint32_t key = 0; key < 5; ++key) source.Insert(key, 1);
   std::vector<YrSharedMap<std::uint32_t, int>::Entry> entries = {{2, 1}, {1, 1}};
-  YrSharedMap<std::uint32_t, int> maps[] = {source.DeepCopy(), std::move(source),
-                                            YrSharedMap<std::uint32_t, int>::Load(std::move(entries))};
+  YrSharedMap<std::uint32_t, int> maps[] = {
+      source.DeepCopy(), std::move(source),
+      YrSharedMap<std::uint32_t, int>::Load(std::move(entries))};
   for (auto& map : maps) {
     const auto* array = map.begin();
     map.Unshare();
