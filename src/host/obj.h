@@ -93,6 +93,12 @@ class YrObj : public YrDbBaseObj {
   virtual int HandleAuxMsgC(YrObjMsg*) { return -1; }
   virtual int HandleUserMsg(YrObjMsg* msg);
 
+ private:
+  // First, so that they take the room that the host's base leaves after its index.
+  std::uint32_t module_ = kUnknownId;
+  std::uint32_t type_ = kUnknownId;
+  std::uint16_t version_ = kUnknownVersion;
+
  protected:
   std::unique_ptr<YrObjData> data_;
 
@@ -101,9 +107,6 @@ class YrObj : public YrDbBaseObj {
 
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
 
-  std::uint32_t module_ = kUnknownId;
-  std::uint32_t type_ = kUnknownId;
-  std::uint16_t version_ = kUnknownVersion;
   YrObjWatch* watches_ = nullptr;
 };
 
