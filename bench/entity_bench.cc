@@ -7,9 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fresh_part.h"
+#include "host/persist.h"
 #include "typical_entity.h"
 #include "util/process_wide.h"
+#include "yrdb/handle.h"
+#include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
+#include "yrdb/root_helper.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -53,6 +58,43 @@ void WholeEntityMemory(benchmark::State& state) {
   MeasureBytesPerEntity(state, [](YrFactory&, YrObjEntity*) {});
 }
 BENCHMARK(WholeEntityMemory)->Iterations(kEntities);
+
+// A live entity of a part as the workload makes it: its fields written, stored as a block, filed in
+// a task and linked to the one before, with all that the library and the host keep of it.
+void StoredEntityMemory(benchmark::State& state) {
+  yrdb_bench::StartInFreshPart();
+  YrFactory& factory = RegisterTypicalEntity();
+  auto* task =
+      static_cast<YrObjTask*>(YrFactoryRegistry::GetInstance().TaskFactory()->CreateWithDefaults());
+  int task_index = -1;
+  SaveTaskObj(task, task_index);
+  YrRootHelper().AddTask(YrIdxToHandle(task_index));
+  task->GetData()->GetChangeState().Enable();
+  task->GetData()->GetChangeState().Begin();
+  task->ObjTouch();
+  int previous = -1;
+  const double before = HeapInUse();
+  for (auto _ : state) {
+    auto* entity = static_cast<YrObjEntity*>(factory.CreateWithDefaults());
+    YrFieldStore& store = entity->GetData()->SelectStore(true);
+    for (unsigned field = 0; field < 4; ++field) {
+      store.Write<int>(field, 7);
+      store.Write<double>(4 + field, 7.5);
+    }
+    int index = -1;
+    SaveEntityObj(entity, index);
+    entity->GetData()->GetChangeState().Enable();
+    entity->GetData()->GetChangeState().Begin();
+    task->GetData()->AddObject(index);
+    if (previous > 0) {
+      YrHelper::YrHelperPimpl(YrIdxToHandle(index))
+          .Write(kTypicalLinkField, true, YrIdxToHandle(previous));
+    }
+    previous = index;
+  }
+  state.counters["bytes"] = (HeapInUse() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(StoredEntityMemory)->Iterations(kEntities);
 
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -21,11 +21,12 @@ Host* NewHost() { return new Host; }
 
 bool FailsNow(Fault& fault) { return fault.failing_calls.erase(fault.calls) != 0; }
 
+// No object has an index below 1, which spares a free object's destructor the search of the map.
 Object* Find(int index) {
   Part* part = TheHost().part.get();
-  if (!part) return nullptr;
+  if (!part || index < 1) return nullptr;
   Object* object = nullptr;
-  if (index > 0 && static_cast<std::size_t>(index) < part->directory.size()) {
+  if (static_cast<std::size_t>(index) < part->directory.size()) {
     object = part->directory[index];
   } else if (const auto found = part->objects.find(index); found != part->objects.end()) {
     object = &found->second;

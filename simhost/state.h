@@ -20,6 +20,7 @@
 #include "host/orra/application.h"
 #include "host/orra/blocks.h"
 #include "host/orra/net_run.h"
+#include "node_arena.h"
 #include "simhost/control.h"
 
 namespace simhost {
@@ -132,10 +133,19 @@ struct History {
   std::vector<Step> redo;  // The next one last.
 };
 
+using ObjectMap = std::unordered_map<
+    int, Object, std::hash<int>, std::equal_to<int>,
+    ArenaAllocator<std::pair<const int, Object>, sizeof(std::pair<const int, Object>)>>;
+
 struct Part {
+  Part() = default;
+  Part(const Part&) = delete;  // The map's nodes lie in this part's arena.
+  Part& operator=(const Part&) = delete;
+
+  NodeArena arena;
   // A deleted object stays here, no longer live, because handles may still point at its record.
   // A node keeps its address, so those pointers stay valid as the part grows.
-  std::unordered_map<int, Object> objects;
+  ObjectMap objects{ObjectMap::allocator_type(&arena)};
   std::vector<int> groups;  // The indices of the objects that are groups, so that a delete can
                             // take its objects out of every group without a walk over the part.
   int next_index = 1;

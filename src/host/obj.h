@@ -10,6 +10,7 @@
 #include "host/obj_watch.h"
 #include "host/orra/blocks.h"
 #include "store/obj_data.h"
+#include "util/slab_heap.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -27,6 +28,8 @@ bool IsDefaultAcceptedMsg(std::uint32_t msg_id);
 // Results are 0 or -1, and no exception leaves the host's entries.
 class YrObj : public YrDbBaseObj {
  public:
+  YRDB_SLAB_ALLOCATED  // A part holds them by the hundred thousand, every one of a few sizes.
+
   YrObj() = default;
   YrObj(const YrObj&) = delete;
   YrObj& operator=(const YrObj&) = delete;
@@ -91,7 +94,15 @@ class YrObj : public YrDbBaseObj {
   virtual int HandleAuxMsgC(YrObjMsg*) { return -1; }
   virtual int HandleUserMsg(YrObjMsg* msg);
 
+ private:
+  // First, so that they take the room that the host's base leaves after its index.
+  std::uint32_t module_ = kUnknownId;
+  std::uint32_t type_ = kUnknownId;
+  std::uint16_t version_ = kUnknownVersion;
+
  protected:
+  std::unique_ptr<YrObjData> data_;
+
   // Tells every watch that the object is gone for it: destroyed, or its block moved away.
   void EndWatches();
 
@@ -100,15 +111,6 @@ class YrObj : public YrDbBaseObj {
 
   int MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*));
 
-  // First, so that they fill the end of the host's base: an object then takes 40 bytes, not 48.
-  std::uint32_t module_ = kUnknownId;
-  std::uint32_t type_ = kUnknownId;
-  std::uint16_t version_ = kUnknownVersion;
-
- protected:
-  std::unique_ptr<YrObjData> data_;
-
- private:
   YrObjWatch* watches_ = nullptr;
 };
 

@@ -16,7 +16,7 @@ namespace {
 // block's index.
 template <typename Obj>
 Obj* BlockObject(const YrObjHandle* handle, const YrObjData* data) {
-  if (auto* stored = dynamic_cast<Obj*>(CdBaseBlkGetImplUtil(handle))) return stored;
+  if (auto* stored = CastFrom<Obj>(CdBaseBlkGetImplUtil(handle))) return stored;
   auto* holder = dynamic_cast<Obj*>(YrObjectStore::GetInstance().HolderOf(data));
   return holder && holder->GetIdx() == handle->index ? holder : nullptr;
 }

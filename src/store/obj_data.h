@@ -11,6 +11,7 @@
 #include "store/data_header.h"
 #include "store/field_store.h"
 #include "store/group_id_map.h"
+#include "util/slab_heap.h"
 #include "util/try_mutex.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -19,6 +20,8 @@ namespace TALVOR::KIVAN::DB::detail {
 // return the field store's result.
 class YrObjData {
  public:
+  YRDB_SLAB_ALLOCATED  // One per object, and one more per snapshot.
+
   virtual ~YrObjData() = default;
 
   YrDataHeader& Header() { return header_; }

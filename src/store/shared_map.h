@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/slab_heap.h"
+
 namespace TALVOR::KIVAN::DB::detail {
 
 // A change made through Find or the iterators reaches every map that shares the array; call
@@ -36,9 +38,13 @@ class YrSharedMap {
     return *this;
   }
   ~YrSharedMap() {
-    if (!header_ || --header_->owners != 0) return;
+    if (!header_ || (--header_->owners & ~kInSlab) != 0) return;
     for (Entry& entry : *this) entry.~Entry();
-    ::operator delete(header_);
+    if (header_->owners & kInSlab) {
+      YrSlabHeap::FreeSlot(header_);
+    } else {
+      ::operator delete(header_);
+    }
   }
 
   std::uint32_t size() const { return header_ ? header_->size : 0; }
@@ -82,7 +88,7 @@ class YrSharedMap {
       order = many.data();
     }
     SortKeyOrder(entries, order);
-    YrSharedMap map = Allocate(entries.size());
+    YrSharedMap map = Allocate(entries.size(), kFresh);
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       Entry& entry = entries[order[i]];
       if (map.size() != 0 && map.end()[-1].key == entry.key) continue;
@@ -98,15 +104,19 @@ class YrSharedMap {
   }
 
   // A map that shares nothing with this one.
-  YrSharedMap DeepCopy() const {
-    return Copy(size(), [](const Value& value) { return value; });
-  }
+  YrSharedMap DeepCopy() const { return Copy(size(), &CopyValue, kFresh); }
 
  private:
   struct Header {
-    std::uint32_t owners;
+    std::uint32_t owners;  // With kInSlab set for an array in a slot of the slab heap.
     std::uint32_t size;
   };
+  static constexpr std::uint32_t kInSlab = std::uint32_t{1} << 31;
+
+  // Where an array comes from. The arrays of a block made whole, as a new object's defaults, a
+  // record read or a copy, are made by the hundred thousand and take slots of the slab heap when
+  // they fit; an array that a change copies or grows comes from the heap.
+  enum Source : bool { kChanged, kFresh };
   static_assert(sizeof(Header) % alignof(Entry) == 0);
 
   // Small maps, which are nearly all, fit exactly; large ones grow by doubling.
@@ -138,6 +148,7 @@ class YrSharedMap {
     }
   }
 
+  static Value CopyValue(const Value& value) { return value; }
   static Value ShareValue(const Value& value) {
     if constexpr (std::is_trivially_copyable_v<Value>) {
       return value;
@@ -147,11 +158,13 @@ class YrSharedMap {
   }
 
   // An empty map with room for `room` entries; null for none.
-  static YrSharedMap Allocate(std::size_t room) {
+  static YrSharedMap Allocate(std::size_t room, Source source = kChanged) {
     YrSharedMap map;
     if (room == 0) return map;
-    void* memory = ::operator new(sizeof(Header) + CapacityFor(room) * sizeof(Entry));
-    map.header_ = new (memory) Header{1, 0};
+    const std::size_t bytes = sizeof(Header) + CapacityFor(room) * sizeof(Entry);
+    const bool in_slab = source == kFresh && bytes <= YrSlabHeap::kMaxSlot;
+    void* memory = in_slab ? YrSlabHeap::Allocate(bytes) : ::operator new(bytes);
+    map.header_ = new (memory) Header{in_slab ? 1 | kInSlab : 1, 0};
     return map;
   }
 
@@ -163,7 +176,7 @@ class YrSharedMap {
   }
 
   static YrSharedMap MoveIn(std::vector<Entry>& entries) {
-    YrSharedMap map = Allocate(entries.size());
+    YrSharedMap map = Allocate(entries.size(), kFresh);
     for (Entry& entry : entries) {
       new (map.end()) Entry(std::move(entry));
       ++map.header_->size;
@@ -185,8 +198,8 @@ class YrSharedMap {
   }
 
   template <typename CopyValue>
-  YrSharedMap Copy(std::size_t room, CopyValue copy_value) const {
-    YrSharedMap copy = Allocate(room);
+  YrSharedMap Copy(std::size_t room, CopyValue copy_value, Source source = kChanged) const {
+    YrSharedMap copy = Allocate(room, source);
     if (room == 0) return copy;
     Entry* slot = copy.begin();
     for (const Entry& entry : *this) {
@@ -196,7 +209,7 @@ class YrSharedMap {
     return copy;
   }
 
-  bool IsShared() const { return header_ && header_->owners > 1; }
+  bool IsShared() const { return header_ && (header_->owners & ~kInSlab) > 1; }
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
 
   // Field ids mostly run densely from 0, so that an entry often sits at its key's position; with

@@ -4,9 +4,7 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-YrValue::YrValue(const YrValue& other) : code_(other.code_), payload_(other.payload_) {
-  if (const YrBytes* bytes = Bytes()) payload_.Store(YrContainerPool::CreateCopy<char>(*bytes));
-}
+void YrValue::CopyBytes() { payload_.Store(YrContainerPool::CreateCopy<char>(*Bytes())); }
 
 void YrValue::Unshare() {
   if (!Bytes() || !YrContainerPool::IsShared(Bytes())) return;

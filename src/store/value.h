@@ -23,7 +23,10 @@ class YrValue {
     }
   }
 
-  YrValue(const YrValue& other);  // Deep.
+  // Deep. Inline, as a block made from its type's defaults copies every value, nearly all scalars.
+  YrValue(const YrValue& other) : code_(other.code_), payload_(other.payload_) {
+    if (code_ == YR_TYPE_DATA) CopyBytes();
+  }
   YrValue(YrValue&& other) noexcept
       : code_(std::exchange(other.code_, YR_TYPE_NONE)), payload_(other.payload_) {}
   YrValue& operator=(const YrValue&) = delete;  // A value never changes its kind.
@@ -71,6 +74,9 @@ class YrValue {
 
  private:
   YrValue(YrType code, YrPayload payload) : code_(code), payload_(payload) {}
+
+  // Replaces the shared bytes by a copy of their own.
+  void CopyBytes();
 
   // Null unless this is byte data.
   YrBytes* Bytes() const { return code_ == YR_TYPE_DATA ? payload_.Load<YrBytes*>() : nullptr; }

@@ -65,15 +65,11 @@ class YrAddressSet {
   std::size_t Mask() const { return slots_.size() - 1; }
   std::size_t Next(std::size_t slot) const { return (slot + 1) & Mask(); }
 
-  // Objects made one after the other lie close together, and are mostly asked about in that order
-  // too, so within a megabyte the home slots keep the order of the addresses and share cache
-  // lines. Heap objects are at least 32 bytes apart, so such a stretch fills at most every other
-  // slot. Each megabyte starts at its own scattered offset, so that megabytes overlap by chance
-  // alone.
+  // Objects lie densely in slabs, where any pattern that keeps their order would pile them up in
+  // runs; so the home slot is a multiplicative hash of the address, scattered uniformly.
   std::size_t Home(const void* address) const {
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-    const std::uint64_t offset = ((bits >> 20) * 0x9E3779B97F4A7C15ull) >> 32;
-    return static_cast<std::size_t>((bits >> 4) + offset) & Mask();
+    return static_cast<std::size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
   // The slot that holds the address, or the empty slot where it would go. Requires a table.
@@ -86,6 +82,8 @@ class YrAddressSet {
   void Rehash(std::size_t capacity) {
     std::vector<const void*> old(capacity, nullptr);
     old.swap(slots_);
+    shift_ = 64;
+    for (std::size_t size = capacity; size > 1; size >>= 1) --shift_;
     for (const void* address : old) {
       if (address) slots_[Find(address)] = address;
     }
@@ -93,6 +91,7 @@ class YrAddressSet {
 
   std::vector<const void*> slots_;  // Null for an empty slot; a power of two in size.
   std::size_t size_ = 0;
+  int shift_ = 63;  // 64 less the bits of a slot number, once there is a table.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

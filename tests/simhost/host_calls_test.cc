@@ -1,5 +1,7 @@
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,6 +41,23 @@ TEST_F(SimulatedHost, NeverReusesTheIndexOfADeletedBlock) {
     EXPECT_EQ(YrOmObjClass(&nothing), -1);
     EXPECT_NE(CdBaseBlkGetClass(&nothing, &family, &key), 0);
     EXPECT_EQ(std::make_pair(family, key), std::make_pair(std::int64_t{-1}, std::int64_t{-1}));
+  }
+}
+
+// Enough objects to fill many of the chunks that hold them, each with a name of its own, which
+// every later one must leave as it was; records are handed out by address and must never move.
+TEST_F(SimulatedHost, KeepsEveryObjectInPlaceAndIntactAsThePartGrows) {
+  std::vector<std::pair<int, YrOmRecord*>> objects;
+  for (int i = 0; i < 3000; ++i) {
+    YrObjHandle object{AddHostObject("object " + std::to_string(i) + std::string(20, 'x'))};
+    ASSERT_EQ(YrOmUpdHandle_Bin(&object), 0);
+    objects.emplace_back(object.index, object.record);
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    YrObjHandle object{objects[i].first};
+    ASSERT_EQ(YrOmUpdHandle_Bin(&object), 0);
+    ASSERT_EQ(object.record, objects[i].second) << i;
+    ASSERT_EQ(YrOmNameGet(&object), "object " + std::to_string(i) + std::string(20, 'x')) << i;
   }
 }
 

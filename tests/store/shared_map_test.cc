@@ -107,5 +107,25 @@ TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
   }
 }
 
+// A copy made whole, as a new block's, lies elsewhere than one that a change makes; either way it
+// is private until copied, and shared once copied.
+TEST_F(SharedMap, CopiesAnArrayOnlyWhileAnotherMapSharesIt) {
+  YrSharedMap<std::uint32_t, int> source;
+  for (std::uint32_t key = 0; key < 5; ++key) source.Insert(key, 1);
+  std::vector<YrSharedMap<std::uint32_t, int>::Entry> entries = {{2, 1}, {1, 1}};
+  YrSharedMap<std::uint32_t, int> maps[] = {
+      source.DeepCopy(), std::move(source),
+      YrSharedMap<std::uint32_t, int>::Load(std::move(entries))};
+  for (auto& map : maps) {
+    const auto* array = map.begin();
+    map.Unshare();
+    EXPECT_EQ(map.begin(), array) << "a private array stays in place";
+    const YrSharedMap<std::uint32_t, int> sharer = map;
+    map.Unshare();
+    EXPECT_NE(map.begin(), array) << "a shared array is copied";
+    EXPECT_EQ(sharer.begin(), array);
+  }
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -38,6 +38,17 @@ TEST(AddressSet, AnswersAsAnOrderedSetThroughRandomInsertsAndErases) {
   }
 }
 
+// Objects packed densely, as a slab lays them out, over a stretch of addresses far larger than the
+// table: their home slots wrap around the table many times over.
+TEST(AddressSet, HoldsDenselyPackedAddressesThroughHalfTheirErases) {
+  static char block[48 * 40000];
+  YrAddressSet set;
+  for (std::size_t i = 0; i < 40000; ++i) ASSERT_TRUE(set.Insert(block + 48 * i));
+  for (std::size_t i = 0; i < 40000; i += 2) ASSERT_TRUE(set.Erase(block + 48 * i));
+  EXPECT_EQ(set.Size(), 20000u);
+  for (std::size_t i = 0; i < 40000; ++i) ASSERT_EQ(set.Contains(block + 48 * i), i % 2 == 1);
+}
+
 TEST(AddressSet, RefusesNullAndAnAddressItHoldsAlready) {
   YrAddressSet set;
   int object = 0;

@@ -1,0 +1,88 @@
+#include "util/slab_heap.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "util/process_wide.h"
+
+namespace TALVOR::KIVAN::DB::detail {
+namespace {
+
+// Slots filled with a pattern of their own, so that two slots that overlap, or a slot handed out
+// twice, show as a pattern overwritten.
+class Slots {
+ public:
+  explicit Slots(std::size_t size) : size_(size) {}
+  ~Slots() {
+    for (auto& [slot, tag] : held_) YrSlabHeap::Free(slot, size_);
+  }
+
+  void Take() {
+    void* slot = YrSlabHeap::Allocate(size_);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slot) % 8, 0u);
+    ASSERT_EQ(held_.count(slot), 0u) << "handed out twice";
+    const auto tag = static_cast<unsigned char>(next_tag_++);
+    std::memset(slot, tag, size_);
+    held_[slot] = tag;
+  }
+  void GiveBack(std::mt19937& random) {
+    auto at = std::next(held_.begin(), random() % held_.size());
+    YrSlabHeap::Free(at->first, size_);
+    held_.erase(at);
+  }
+  void ExpectIntact() const {
+    for (const auto& [slot, tag] : held_) {
+      const auto* bytes = static_cast<const unsigned char*>(slot);
+      for (std::size_t i = 0; i < size_; ++i) ASSERT_EQ(bytes[i], tag) << "slot overwritten";
+    }
+  }
+  std::size_t Held() const { return held_.size(); }
+
+ private:
+  std::size_t size_;
+  std::map<void*, unsigned char> held_;
+  int next_tag_ = 1;
+};
+
+// Enough slots of each size to fill several slabs, given back in random order while more are
+// taken, so that slabs fill, empty, go back to the heap and are made again.
+TEST(SlabHeap, HandsOutDisjointSlotsThroughRandomTurnsOfEverySize) {
+  for (std::size_t size : {1, 8, 48, 120, 255, 256, 257, 4000}) {
+    SCOPED_TRACE(size);
+    Slots slots(size);
+    std::mt19937 random(3);
+    for (int step = 0; step < 6000; ++step) {
+      if (slots.Held() < 50 || random() % 3 != 0) {
+        slots.Take();
+      } else {
+        slots.GiveBack(random);
+      }
+    }
+    slots.ExpectIntact();
+    while (slots.Held() > 0) slots.GiveBack(random);
+  }
+}
+
+TEST(SlabHeap, KeepsOneEmptySlabPerSizeAndNoneOnceTheLibraryUnloads) {
+  DestroyProcessWideObjects();
+  ASSERT_EQ(YrSlabHeap::Slabs(), 0u) << "every slab went with the last unload";
+  std::vector<void*> slots;
+  for (int i = 0; i < 3000; ++i) slots.push_back(YrSlabHeap::Allocate(48));
+  EXPECT_GT(YrSlabHeap::Slabs(), 2u);
+  for (void* slot : slots) YrSlabHeap::Free(slot, 48);
+  EXPECT_EQ(YrSlabHeap::Slabs(), 1u);
+
+  void* slot = YrSlabHeap::Allocate(48);
+  DestroyProcessWideObjects();
+  EXPECT_EQ(YrSlabHeap::Slabs(), 1u) << "the slab of a live slot stays";
+  YrSlabHeap::Free(slot, 48);
+  EXPECT_EQ(YrSlabHeap::Slabs(), 0u);
+}
+
+}  // namespace
+}  // namespace TALVOR::KIVAN::DB::detail
