@@ -63,14 +63,15 @@ YrReferStep LowerCount(YrOpenedEntity& entity) {
 }
 
 // Runs change(entity) on the entity held open, and reports a use count that could not be given
-// back after a change that succeeded.
-template <typename Change>
-YrReferStep ChangeEntity(int index, Change change) {
+// back after a change that succeeded. An index that opens as no entity gets not_entity(), which
+// spares the usual case, an entity, a look-up of its kind before the open.
+template <typename Change, typename NotEntity>
+YrReferStep ChangeEntity(int index, Change change, NotEntity not_entity) {
   YrOpenedEntity entity{index};
   YrReferStep step = kDone;
   {
     const YrOpenGuard guard(GuardOpenObject{entity}, GuardCloseObject{entity});
-    if (!entity.object) return Failed(index);
+    if (!entity.object) return IsEntityIdx(index) ? Failed(index) : not_entity();
     step = change(entity);
   }
   if (!step.failed && entity.object && !entity.released) return Failed(index);
@@ -90,19 +91,18 @@ bool IsLastReference(std::uint32_t count) { return count == 0 || count == 1 || c
 
 YrReferStep AddReferStep(int index, YrTakenRefer* taken) {
   if (!IsValidIndex(index)) return kDone;
-  if (IsEntityIdx(index)) {
-    return ChangeEntity(index,
-                        [taken](YrOpenedEntity& entity) { return RaiseCount(entity, taken); });
-  }
-  return IsHostObjIdx(index) ? kDone : Failed(index);
+  return ChangeEntity(
+      index, [taken](YrOpenedEntity& entity) { return RaiseCount(entity, taken); },
+      [index] { return IsHostObjIdx(index) ? kDone : Failed(index); });
 }
 
 YrReferStep ReleaseReferStep(int index) {
   if (!IsValidIndex(index)) return kDone;
-  if (IsEntityIdx(index)) return ChangeEntity(index, LowerCount);
   // The host deletes its own object once no field holds it; it keeps no count for the library.
-  if (IsHostObjIdx(index)) return YrOmNetDelIdx(index) == 0 ? kDone : Failed(index);
-  return Failed(index);
+  return ChangeEntity(index, LowerCount, [index] {
+    if (!IsHostObjIdx(index)) return Failed(index);
+    return YrOmNetDelIdx(index) == 0 ? kDone : Failed(index);
+  });
 }
 
 void TakeBackRefer(const YrTakenRefer& taken) {
