@@ -59,10 +59,6 @@ void YrHelperRecord::ObjectGone(YrObj* gone) {
   if (gone == object) Hold(nullptr);
 }
 
-YrHandle YrHelperRecord::VisibleHandle() const {
-  return IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
-}
-
 int YrHelperRecord::Report() const { return YrDbErrorReport(handle.index, module, type); }
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -46,7 +46,9 @@ struct YrHelperRecord final : YrObjWatch {
   void Hold(YrObjEntity* held);
 
   // What the perceivers and Handle are given: the handle while open, else the invalid handle.
-  YrHandle VisibleHandle() const;
+  YrHandle VisibleHandle() const {
+    return IsOpen() ? handle : YrHandle{kInvalidIndex, -1, -1, -1};
+  }
 
   // The report of a failed step on this object.
   int Report() const;

@@ -4,18 +4,6 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-void YrChangeState::Begin() {
-  if (started_) return;
-  started_ = true;
-  ResetCopies();
-}
-
-void YrChangeState::ResetCopies() {
-  if (use_count_ > 1) return;
-  copied_maps_ = 0;
-  copied_fields_.reset();
-}
-
 bool YrChangeState::Has(Field field) const {
   return copied_fields_ &&
          std::find(copied_fields_->begin(), copied_fields_->end(), field) != copied_fields_->end();

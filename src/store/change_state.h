@@ -45,12 +45,20 @@ class YrChangeState {
   void Enable() { enabled_ = true; }
   void SetEnabled(bool enabled) { enabled_ = enabled; }
 
-  // Once started, always started.
+  // Once started, always started. Inline, as every open and every first touch asks.
   bool IsStarted() const { return started_; }
-  void Begin();
+  void Begin() {
+    if (started_) return;
+    started_ = true;
+    ResetCopies();
+  }
 
   // Empties the record, unless a second accessor still holds the object.
-  void ResetCopies();
+  void ResetCopies() {
+    if (use_count_ > 1) return;
+    copied_maps_ = 0;
+    copied_fields_.reset();
+  }
   // For a block that moves to another object: whoever held it open has lost it, so it goes with no
   // use count and no change set open, and its next change tells the host again.
   void DropHolders() {
