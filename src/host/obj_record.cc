@@ -157,6 +157,7 @@ template <typename T>
 bool GetElements(YrOmStream* stream, YrContainer<T>& elements) {
   std::int32_t count = 0;
   if (!Io(stream, count) || count < 0) return false;
+  elements.reserve(std::min(static_cast<std::uint32_t>(count), kTrustedCount));
   for (std::int32_t i = 0; i < count; ++i) {
     YrElement<T> element = GroupPreset<T>();
     if (!GetElement<T>(stream, element)) return false;
@@ -220,7 +221,7 @@ bool GetGroup(YrOmStream* stream, std::vector<YrFieldStore::GroupMap::Entry>& en
     using T = typename decltype(kind)::Type;
     YrContainer<T> elements;
     if (!GetElements<T>(stream, elements)) return false;
-    entries.push_back({id, YrGroup(kind, elements)});
+    entries.push_back({id, YrGroup(kind, std::move(elements))});
     return true;
   });
 }
