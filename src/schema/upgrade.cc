@@ -1,5 +1,8 @@
 #include "schema/upgrade.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "schema/convert_field_type.h"
 #include "schema/paused_tracking.h"
 #include "schema/schema_registry.h"
@@ -11,8 +14,31 @@ namespace {
 
 using Registry = YrSchemaRegistry;
 
-// Applies each default whose id the store lacks; false at the first that cannot be applied.
-bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::Descs& descs) {
+// Whether the store holds every id of the strictly ascending list: one walk along its two maps,
+// which ascend as well, in place of a look-up for each id.
+bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
+  const auto* value = store.Values().begin();
+  const auto* const values_end = store.Values().end();
+  const auto* group = store.Groups().begin();
+  const auto* const groups_end = store.Groups().end();
+  for (const std::uint32_t id : ids) {
+    while (value != values_end && value->key < id) ++value;
+    if (value != values_end && value->key == id) continue;
+    while (group != groups_end && group->key < id) ++group;
+    if (group == groups_end || group->key != id) return false;
+  }
+  return true;
+}
+
+bool IsStrictlyAscending(const Registry::Ids& ids) {
+  return std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end();
+}
+
+// Applies each default whose id the store lacks; false at the first that cannot be applied. A read
+// object mostly lacks none, which `ascending` ids let one walk tell.
+bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::Descs& descs,
+                bool ascending) {
+  if (ascending && HoldsAll(store, ids)) return true;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!store.HasField(ids[i]) && !store.ApplyDefault(ids[i], *descs[i])) return false;
   }
@@ -25,6 +51,7 @@ struct YrLists {
   const void* owner = nullptr;
   std::uint64_t generation = 0;
   bool valid = false;
+  bool ascending = false;  // Whether the ids strictly ascend.
   Registry::Ids ids;
   Registry::Descs descs;
 };
@@ -50,8 +77,9 @@ bool AddMissingFrom(YrFieldStore& store, const Owner*... owner) {
     lists.owner = key;
     lists.generation = registry.Generation();
     lists.valid = true;
+    lists.ascending = IsStrictlyAscending(lists.ids);
   }
-  const bool added = AddMissing(store, lists.ids, lists.descs);
+  const bool added = AddMissing(store, lists.ids, lists.descs, lists.ascending);
   cached = std::move(lists);
   return added;
 }

@@ -1,5 +1,6 @@
 #include "schema/upgrade.h"
 
+#include <algorithm>
 #include <map>
 
 #include "schema/schema_registry.h"
@@ -112,6 +113,40 @@ TEST_F(EntityUpgrade, AddsOnlyPropertiesToAnEntityThatIsNotOlder) {
     EXPECT_EQ(data->Header().Version(), version);
     EXPECT_THAT(Fields(*data), ElementsAre("1=11"));
     EXPECT_THAT(Fields(*data, false), ElementsAre("30=99", "31=4", "32=2"));
+  }
+}
+
+// A property counts as present in either shape, and each one lacking is added wherever it falls
+// among those present.
+TEST_F(EntityUpgrade, AddsEachPropertyThatIsLackingAmongThosePresent) {
+  Register(10, 4, {{1, 10}});
+  Properties(0, {{29, 1}, {30, 3}, {31, 4}, {32, 2}, {34, 6}});
+  const std::vector<std::vector<std::uint32_t>> present = {
+      {29, 30, 31, 32, 34}, {30, 31, 32, 34}, {29, 30, 31, 32}, {29, 31, 34}, {}, {28, 33, 35}};
+  for (const auto& ids : present) {
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    const auto data = Stored(10, 4, {});
+    for (const std::uint32_t id : ids) {
+      // Odd ids as groups, even ones as single values.
+      data->GetChangeState().SetEnabled(false);
+      if (id % 2) {
+        data->SelectStore(false).AddGroupField<int>(id, 90);
+      } else {
+        data->SelectStore(false).AddField<int>(id, 90);
+      }
+      data->GetChangeState().Enable();
+    }
+
+    EXPECT_EQ(UpgradeEntityData(*data), 0);
+    const std::map<std::uint32_t, std::string> defaults = {
+        {29, "1"}, {30, "3"}, {31, "4"}, {32, "2"}, {34, "6"}};
+    Texts expected;
+    for (std::uint32_t id = 28; id < 36; ++id) {
+      const bool held = std::find(ids.begin(), ids.end(), id) != ids.end();
+      if (held) expected.push_back(std::to_string(id) + (id % 2 ? "=[90]" : "=90"));
+      if (!held && defaults.count(id)) expected.push_back(std::to_string(id) + "=" + defaults.at(id));
+    }
+    EXPECT_EQ(Fields(*data, false), expected);
   }
 }
 
