@@ -100,8 +100,7 @@ bool AddEntityProperties(YrEntityData& data, const YrEntityDef& def) {
 }
 
 // Each migration is tested against the stored version, never against the result of another.
-void Migrate(YrEntityData& data, const YrEntityDef& def) {
-  const YrAlterDef* alter = Registry::GetInstance().FindAlter(def.module, def.type);
+void Migrate(YrEntityData& data, const YrEntityDef& def, const YrAlterDef* alter) {
   if (!alter) return;
   const std::uint16_t stored = data.Header().LastVersion();
   for (const YrMigration& migration : alter->migrations) {
@@ -119,12 +118,54 @@ int Upgrade(Data& data, Steps steps) noexcept {
   return CatchAll(false, [&] { return steps(data); }) ? 0 : -1;
 }
 
+// What the registry says of the type of the last entity read, kept while the registry stays as it
+// was: a part's entities mostly come in runs of a type.
+struct YrEntityPlan {
+  std::uint32_t module = 0;
+  std::uint32_t type = 0;
+  std::uint64_t generation = 0;
+  bool valid = false;
+  const YrEntityDef* def = nullptr;  // Null for a type that is not registered.
+  const YrAlterDef* alter = nullptr;
+  Registry::Ids properties;  // Those of every entity and those of the type, ascending, each once.
+};
+
+const YrEntityPlan& PlanFor(std::uint32_t module, std::uint32_t type) {
+  const Registry& registry = Registry::GetInstance();
+  YrEntityPlan& plan = YrProcessWide<YrEntityPlan>::Get();
+  if (plan.valid && plan.module == module && plan.type == type &&
+      plan.generation == registry.Generation()) {
+    return plan;
+  }
+  plan.valid = false;
+  plan.def = registry.FindEntity(module, type);
+  plan.alter = plan.def ? registry.FindAlter(module, type) : nullptr;
+  plan.properties.clear();
+  if (plan.def) {
+    Registry::Descs descs;
+    registry.ListEntityKindProperties(plan.properties, descs);
+    registry.CollectProperties(plan.def, plan.properties, descs);
+    std::sort(plan.properties.begin(), plan.properties.end());
+    plan.properties.erase(std::unique(plan.properties.begin(), plan.properties.end()),
+                          plan.properties.end());
+  }
+  plan.module = module;
+  plan.type = type;
+  plan.generation = registry.Generation();
+  plan.valid = true;
+  return plan;
+}
+
 bool UpgradeEntity(YrEntityData& data) {
-  const YrEntityDef* def =
-      Registry::GetInstance().FindEntity(data.Header().Module(), data.Header().Type());
+  const YrEntityPlan& plan = PlanFor(data.Header().Module(), data.Header().Type());
+  // Taken before a default is applied, which might read another type's plan.
+  const YrEntityDef* const def = plan.def;
+  const YrAlterDef* const alter = plan.alter;
   if (!def) return true;
-  if (!RaiseVersion(data, *def) || !AddEntityProperties(data, *def)) return false;
-  Migrate(data, *def);
+  const bool has_properties = HoldsAll(data.SelectStore(false), plan.properties);
+  if (!RaiseVersion(data, *def)) return false;
+  if (!has_properties && !AddEntityProperties(data, *def)) return false;
+  Migrate(data, *def, alter);
   return true;
 }
 

@@ -167,6 +167,39 @@ TEST_F(EntityUpgrade, AddsWhatWasRegisteredSinceTheEntityReadBefore) {
   EXPECT_THAT(Fields(*second, false), ElementsAre("30=3", "31=4", "33=5"));
 }
 
+// Entities of two types read in turn each get what their own type registers, and a migration
+// filed between two reads runs for the second.
+TEST_F(EntityUpgrade, TakesEachEntityByItsOwnTypeWhateverWasReadBefore) {
+  Register(10, 2, {{1, 10}});
+  Register(11, 3, {{1, 11}, {2, 22}});
+  Properties(10, {{31, 4}});
+  Properties(11, {{32, 5}});
+  const std::uint32_t types[] = {10, 11, 10, 12, 11};
+  for (const std::uint32_t type : types) {
+    SCOPED_TRACE(type);
+    const auto data = Stored(type, 1, {});
+    EXPECT_EQ(UpgradeEntityData(*data), 0);
+    if (type == 10) {
+      EXPECT_EQ(data->Header().Version(), 2);
+      EXPECT_THAT(Fields(*data), ElementsAre("1=10"));
+      EXPECT_THAT(Fields(*data, false), ElementsAre("31=4"));
+    } else if (type == 11) {
+      EXPECT_EQ(data->Header().Version(), 3);
+      EXPECT_THAT(Fields(*data), ElementsAre("1=11", "2=22"));
+      EXPECT_THAT(Fields(*data, false), ElementsAre("32=5"));
+    } else {
+      EXPECT_EQ(data->Header().Version(), 1);
+      EXPECT_THAT(Fields(*data, false), IsEmpty());
+    }
+  }
+
+  Alter(10, {{1, 3, 1, 3}});
+  Revise(10, 3, {{3, 0}});
+  const auto data = Stored(10, 1, {{1, 7}});
+  EXPECT_EQ(UpgradeEntityData(*data), 0);
+  EXPECT_THAT(Fields(*data), ElementsAre("1=7", "3=7"));
+}
+
 TEST_F(EntityUpgrade, LeavesAnEntityOfAnUnregisteredTypeAsItWasRead) {
   Register(10, 4, {{5, 50}});
   Properties(0, {{30, 3}});
