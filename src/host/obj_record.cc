@@ -96,12 +96,16 @@ constexpr std::uint32_t kTrustedCount = 16;
 bool GetBytes(YrOmStream* stream, YrBytes& bytes) {
   std::uint32_t length = 0;
   if (!Io(stream, length)) return false;
-  bytes.clear();
-  bytes.reserve(std::min(length, kTrustedCount));
+  // The trusted part is read in place, the rest one byte on at a time.
+  bytes.assign(std::min(length, kTrustedCount), '\0');
   for (std::uint32_t i = 0; i < length; ++i) {
     char byte = 0;
     if (!Io(stream, byte)) return false;
-    bytes.push_back(byte);
+    if (i < kTrustedCount) {
+      bytes[i] = byte;
+    } else {
+      bytes.push_back(byte);
+    }
   }
   return true;
 }
