@@ -255,11 +255,15 @@ constexpr std::size_t kMostKeptEntries = 1024;
 // Reads `count` entries (none for a count of 0 or below) and gives them to `load` in one go.
 template <typename Entry, typename Count, typename GetOne, typename Load>
 int GetEntries(Count count, GetOne get_one, Load load) {
+  if (count <= 0) {  // The usual empty block needs no room.
+    load(std::vector<Entry>());
+    return 0;
+  }
   // Taken out while in use: a read that comes back here meanwhile finds no room and makes its own.
   std::vector<Entry>& room = YrProcessWide<YrEntryRoom<Entry>>::Get().entries;
   std::vector<Entry> entries = std::move(room);
   entries.clear();
-  if (count > 0) entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
+  entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
   Count i = 0;
   while (i < count && get_one(entries)) ++i;
   const bool read = i == count;
