@@ -169,6 +169,7 @@ class YrSharedMap {
   // first run's entry stays.
   static YrSharedMap Merge(std::vector<Entry>& entries, std::size_t middle) {
     YrSharedMap map = Allocate(entries.size());
+    Entry* slot = map.begin();
     Entry *first = entries.data(), *second = first + middle;
     Entry *const first_end = second, *const second_end = entries.data() + entries.size();
     while (first != first_end || second != second_end) {
@@ -179,18 +180,19 @@ class YrSharedMap {
       } else {
         next = second++;
       }
-      new (map.end()) Entry(std::move(*next));
-      ++map.header_->size;
+      new (slot++) Entry(std::move(*next));  // As in MoveIn, the size follows.
     }
+    map.header_->size = static_cast<std::uint32_t>(slot - map.begin());
     return map;
   }
 
+  // A move cannot throw, so the size is set once the entries are in.
   static YrSharedMap MoveIn(std::vector<Entry>& entries) {
+    static_assert(std::is_nothrow_move_constructible_v<Entry>);
     YrSharedMap map = Allocate(entries.size());
-    for (Entry& entry : entries) {
-      new (map.end()) Entry(std::move(entry));
-      ++map.header_->size;
-    }
+    Entry* slot = map.begin();
+    for (Entry& entry : entries) new (slot++) Entry(std::move(entry));
+    if (map.header_) map.header_->size = static_cast<std::uint32_t>(slot - map.begin());
     return map;
   }
 
