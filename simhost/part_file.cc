@@ -539,7 +539,7 @@ class PartBuilder {
     object.record.live = 1;
     object.host_class = item.host_class;
     object.inactive = item.inactive;
-    object.name = item.name;
+    if (!item.name.empty()) object.name = item.name;  // A new object's name is empty.
     if (item.host_class == kOmBlockClass) {
       std::tie(object.family, object.class_key) = item.block_class;
       records_.push_back({item.index, item.record, item.patch});
