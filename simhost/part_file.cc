@@ -539,7 +539,7 @@ class PartBuilder {
     object.record.live = 1;
     object.host_class = item.host_class;
     object.inactive = item.inactive;
-    object.name = item.name;
+    if (!item.name.empty()) object.name = item.name;  // A new object's name is empty.
     if (item.host_class == kOmBlockClass) {
       std::tie(object.family, object.class_key) = item.block_class;
       records_.push_back({item.index, item.record, item.patch});
@@ -619,19 +619,18 @@ void ReadRecord(int index, std::string_view record) {
 }
 
 // Gives each block its record, made from its patch where the file holds one: the records come by
-// index, as the blocks were made, and a patch applies to the record before it, which is kept.
+// index, as the blocks were made, and a patch applies to the record before it. That one has been
+// read by then, so a run of patches makes each record where the one before lies.
 void ReadRecords(const Records& records) {
-  std::string made[2];
-  int latest = 0;
+  std::string made;
   std::string_view before;
   for (const StoredRecord& stored : records) {
     std::string_view record = stored.bytes;
     if (stored.patch) {
-      latest ^= 1;
-      made[latest].assign(before);
+      if (before.data() != made.data()) made.assign(before);
       Reader patch(stored.bytes);
-      ApplyPatch(patch, before.size(), made[latest].data());
-      record = made[latest];
+      ApplyPatch(patch, made.size(), made.data());
+      record = made;
     }
     ReadRecord(stored.index, record);
     before = record;

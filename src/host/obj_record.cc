@@ -96,12 +96,16 @@ constexpr std::uint32_t kTrustedCount = 16;
 bool GetBytes(YrOmStream* stream, YrBytes& bytes) {
   std::uint32_t length = 0;
   if (!Io(stream, length)) return false;
-  bytes.clear();
-  bytes.reserve(std::min(length, kTrustedCount));
+  // The trusted part is read in place, the rest one byte on at a time.
+  bytes.assign(std::min(length, kTrustedCount), '\0');
   for (std::uint32_t i = 0; i < length; ++i) {
     char byte = 0;
     if (!Io(stream, byte)) return false;
-    bytes.push_back(byte);
+    if (i < kTrustedCount) {
+      bytes[i] = byte;
+    } else {
+      bytes.push_back(byte);
+    }
   }
   return true;
 }
@@ -157,6 +161,7 @@ template <typename T>
 bool GetElements(YrOmStream* stream, YrContainer<T>& elements) {
   std::int32_t count = 0;
   if (!Io(stream, count) || count < 0) return false;
+  elements.reserve(std::min(static_cast<std::uint32_t>(count), kTrustedCount));
   for (std::int32_t i = 0; i < count; ++i) {
     YrElement<T> element = GroupPreset<T>();
     if (!GetElement<T>(stream, element)) return false;
@@ -220,7 +225,7 @@ bool GetGroup(YrOmStream* stream, std::vector<YrFieldStore::GroupMap::Entry>& en
     using T = typename decltype(kind)::Type;
     YrContainer<T> elements;
     if (!GetElements<T>(stream, elements)) return false;
-    entries.push_back({id, YrGroup(kind, elements)});
+    entries.push_back({id, YrGroup(kind, std::move(elements))});
     return true;
   });
 }
@@ -250,11 +255,15 @@ constexpr std::size_t kMostKeptEntries = 1024;
 // Reads `count` entries (none for a count of 0 or below) and gives them to `load` in one go.
 template <typename Entry, typename Count, typename GetOne, typename Load>
 int GetEntries(Count count, GetOne get_one, Load load) {
+  if (count <= 0) {  // The usual empty block needs no room.
+    load(std::vector<Entry>());
+    return 0;
+  }
   // Taken out while in use: a read that comes back here meanwhile finds no room and makes its own.
   std::vector<Entry>& room = YrProcessWide<YrEntryRoom<Entry>>::Get().entries;
   std::vector<Entry> entries = std::move(room);
   entries.clear();
-  if (count > 0) entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
+  entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
   Count i = 0;
   while (i < count && get_one(entries)) ++i;
   const bool read = i == count;

@@ -1,5 +1,8 @@
 #include "schema/upgrade.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "schema/convert_field_type.h"
 #include "schema/paused_tracking.h"
 #include "schema/schema_registry.h"
@@ -11,8 +14,31 @@ namespace {
 
 using Registry = YrSchemaRegistry;
 
-// Applies each default whose id the store lacks; false at the first that cannot be applied.
-bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::Descs& descs) {
+// Whether the store holds every id of the strictly ascending list: one walk along its two maps,
+// which ascend as well, in place of a look-up for each id.
+bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
+  const auto* value = store.Values().begin();
+  const auto* const values_end = store.Values().end();
+  const auto* group = store.Groups().begin();
+  const auto* const groups_end = store.Groups().end();
+  for (const std::uint32_t id : ids) {
+    while (value != values_end && value->key < id) ++value;
+    if (value != values_end && value->key == id) continue;
+    while (group != groups_end && group->key < id) ++group;
+    if (group == groups_end || group->key != id) return false;
+  }
+  return true;
+}
+
+bool IsStrictlyAscending(const Registry::Ids& ids) {
+  return std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end();
+}
+
+// Applies each default whose id the store lacks; false at the first that cannot be applied. A read
+// object mostly lacks none, which `ascending` ids let one walk tell.
+bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::Descs& descs,
+                bool ascending) {
+  if (ascending && HoldsAll(store, ids)) return true;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!store.HasField(ids[i]) && !store.ApplyDefault(ids[i], *descs[i])) return false;
   }
@@ -25,6 +51,7 @@ struct YrLists {
   const void* owner = nullptr;
   std::uint64_t generation = 0;
   bool valid = false;
+  bool ascending = false;  // Whether the ids strictly ascend.
   Registry::Ids ids;
   Registry::Descs descs;
 };
@@ -50,8 +77,9 @@ bool AddMissingFrom(YrFieldStore& store, const Owner*... owner) {
     lists.owner = key;
     lists.generation = registry.Generation();
     lists.valid = true;
+    lists.ascending = IsStrictlyAscending(lists.ids);
   }
-  const bool added = AddMissing(store, lists.ids, lists.descs);
+  const bool added = AddMissing(store, lists.ids, lists.descs, lists.ascending);
   cached = std::move(lists);
   return added;
 }
@@ -72,8 +100,7 @@ bool AddEntityProperties(YrEntityData& data, const YrEntityDef& def) {
 }
 
 // Each migration is tested against the stored version, never against the result of another.
-void Migrate(YrEntityData& data, const YrEntityDef& def) {
-  const YrAlterDef* alter = Registry::GetInstance().FindAlter(def.module, def.type);
+void Migrate(YrEntityData& data, const YrEntityDef& def, const YrAlterDef* alter) {
   if (!alter) return;
   const std::uint16_t stored = data.Header().LastVersion();
   for (const YrMigration& migration : alter->migrations) {
@@ -91,12 +118,54 @@ int Upgrade(Data& data, Steps steps) noexcept {
   return CatchAll(false, [&] { return steps(data); }) ? 0 : -1;
 }
 
+// What the registry says of the type of the last entity read, kept while the registry stays as it
+// was: a part's entities mostly come in runs of a type.
+struct YrEntityPlan {
+  std::uint32_t module = 0;
+  std::uint32_t type = 0;
+  std::uint64_t generation = 0;
+  bool valid = false;
+  const YrEntityDef* def = nullptr;  // Null for a type that is not registered.
+  const YrAlterDef* alter = nullptr;
+  Registry::Ids properties;  // Those of every entity and those of the type, ascending, each once.
+};
+
+const YrEntityPlan& PlanFor(std::uint32_t module, std::uint32_t type) {
+  const Registry& registry = Registry::GetInstance();
+  YrEntityPlan& plan = YrProcessWide<YrEntityPlan>::Get();
+  if (plan.valid && plan.module == module && plan.type == type &&
+      plan.generation == registry.Generation()) {
+    return plan;
+  }
+  plan.valid = false;
+  plan.def = registry.FindEntity(module, type);
+  plan.alter = plan.def ? registry.FindAlter(module, type) : nullptr;
+  plan.properties.clear();
+  if (plan.def) {
+    Registry::Descs descs;
+    registry.ListEntityKindProperties(plan.properties, descs);
+    registry.CollectProperties(plan.def, plan.properties, descs);
+    std::sort(plan.properties.begin(), plan.properties.end());
+    plan.properties.erase(std::unique(plan.properties.begin(), plan.properties.end()),
+                          plan.properties.end());
+  }
+  plan.module = module;
+  plan.type = type;
+  plan.generation = registry.Generation();
+  plan.valid = true;
+  return plan;
+}
+
 bool UpgradeEntity(YrEntityData& data) {
-  const YrEntityDef* def =
-      Registry::GetInstance().FindEntity(data.Header().Module(), data.Header().Type());
+  const YrEntityPlan& plan = PlanFor(data.Header().Module(), data.Header().Type());
+  // Taken before a default is applied, which might read another type's plan.
+  const YrEntityDef* const def = plan.def;
+  const YrAlterDef* const alter = plan.alter;
   if (!def) return true;
-  if (!RaiseVersion(data, *def) || !AddEntityProperties(data, *def)) return false;
-  Migrate(data, *def);
+  const bool has_properties = HoldsAll(data.SelectStore(false), plan.properties);
+  if (!RaiseVersion(data, *def)) return false;
+  if (!has_properties && !AddEntityProperties(data, *def)) return false;
+  Migrate(data, *def, alter);
   return true;
 }
 

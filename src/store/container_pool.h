@@ -33,6 +33,10 @@ class YrContainerPool {
     return Adopt<T>(source);
   }
   template <typename T>
+  static YrContainer<T>* CreateMoved(YrContainer<T>&& source) {
+    return Adopt<T>(std::move(source));
+  }
+  template <typename T>
   static YrContainer<T>* CreateFilled(const YrElement<T>& value, std::uint32_t count) {
     return Adopt<T>(YrContainer<T>(count, value));
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "store/container_pool.h"
@@ -26,6 +27,10 @@ class YrGroup {
   template <typename T>
   YrGroup(YrKind<T>, const YrContainer<T>& elements) : code_(YrKind<T>::kCode) {
     if (!elements.empty()) container_.Store(YrContainerPool::CreateCopy<T>(elements));
+  }
+  template <typename T>
+  YrGroup(YrKind<T>, YrContainer<T>&& elements) : code_(YrKind<T>::kCode) {
+    if (!elements.empty()) container_.Store(YrContainerPool::CreateMoved<T>(std::move(elements)));
   }
 
   template <typename T>

@@ -76,9 +76,12 @@ class YrSharedMap {
   }
 
   // A map of the entries in any order, in O(n log n): of entries with equal keys the first stays.
-  // For input that nobody vouches for, such as a record read from a file.
+  // For input that nobody vouches for, such as a record read from a file. One or two ascending
+  // runs, the usual layout of a record, take O(n).
   static YrSharedMap Load(std::vector<Entry>&& entries) {
-    if (IsStrictlyAscending(entries)) return MoveIn(entries);
+    const std::size_t middle = AscendingRunEnd(entries, 0);
+    if (middle == entries.size()) return MoveIn(entries);
+    if (AscendingRunEnd(entries, middle) == entries.size()) return Merge(entries, middle);
     // A record's few entries are ordered without an allocation.
     std::uint32_t few[kFewEntries];
     std::vector<std::uint32_t> many;
@@ -168,19 +171,41 @@ class YrSharedMap {
     return map;
   }
 
-  // The usual order of a record, which needs neither a sort nor a test for equal keys.
-  static bool IsStrictlyAscending(const std::vector<Entry>& entries) {
-    return std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-             return !(a.key < b.key);
-           }) == entries.end();
+  // The end of the run of strictly ascending keys that starts at `start`.
+  static std::size_t AscendingRunEnd(const std::vector<Entry>& entries, std::size_t start) {
+    std::size_t end = start + 1;
+    while (end < entries.size() && entries[end - 1].key < entries[end].key) ++end;
+    return std::min(end, entries.size());
   }
 
-  static YrSharedMap MoveIn(std::vector<Entry>& entries) {
+  // Merges the strictly ascending runs [0, middle) and [middle, end): of a key in both, the
+  // first run's entry stays.
+  static YrSharedMap Merge(std::vector<Entry>& entries, std::size_t middle) {
     YrSharedMap map = Allocate(entries.size(), kFresh);
-    for (Entry& entry : entries) {
-      new (map.end()) Entry(std::move(entry));
-      ++map.header_->size;
+    Entry* slot = map.begin();
+    Entry *first = entries.data(), *second = first + middle;
+    Entry *const first_end = second, *const second_end = entries.data() + entries.size();
+    while (first != first_end || second != second_end) {
+      Entry* next;
+      if (second == second_end || (first != first_end && !(second->key < first->key))) {
+        next = first++;
+        if (second != second_end && second->key == next->key) ++second;
+      } else {
+        next = second++;
+      }
+      new (slot++) Entry(std::move(*next));  // As in MoveIn, the size follows.
     }
+    map.header_->size = static_cast<std::uint32_t>(slot - map.begin());
+    return map;
+  }
+
+  // A move cannot throw, so the size is set once the entries are in.
+  static YrSharedMap MoveIn(std::vector<Entry>& entries) {
+    static_assert(std::is_nothrow_move_constructible_v<Entry>);
+    YrSharedMap map = Allocate(entries.size(), kFresh);
+    Entry* slot = map.begin();
+    for (Entry& entry : entries) new (slot++) Entry(std::move(entry));
+    if (map.header_) map.header_->size = static_cast<std::uint32_t>(slot - map.begin());
     return map;
   }
 

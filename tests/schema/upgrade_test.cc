@@ -1,5 +1,6 @@
 #include "schema/upgrade.h"
 
+#include <algorithm>
 #include <map>
 
 #include "schema/schema_registry.h"
@@ -115,6 +116,40 @@ TEST_F(EntityUpgrade, AddsOnlyPropertiesToAnEntityThatIsNotOlder) {
   }
 }
 
+// A property counts as present in either shape, and each one lacking is added wherever it falls
+// among those present.
+TEST_F(EntityUpgrade, AddsEachPropertyThatIsLackingAmongThosePresent) {
+  Register(10, 4, {{1, 10}});
+  Properties(0, {{29, 1}, {30, 3}, {31, 4}, {32, 2}, {34, 6}});
+  const std::vector<std::vector<std::uint32_t>> present = {
+      {29, 30, 31, 32, 34}, {30, 31, 32, 34}, {29, 30, 31, 32}, {29, 31, 34}, {}, {28, 33, 35}};
+  for (const auto& ids : present) {
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    const auto data = Stored(10, 4, {});
+    for (const std::uint32_t id : ids) {
+      // Odd ids as groups, even ones as single values.
+      data->GetChangeState().SetEnabled(false);
+      if (id % 2) {
+        data->SelectStore(false).AddGroupField<int>(id, 90);
+      } else {
+        data->SelectStore(false).AddField<int>(id, 90);
+      }
+      data->GetChangeState().Enable();
+    }
+
+    EXPECT_EQ(UpgradeEntityData(*data), 0);
+    const std::map<std::uint32_t, std::string> defaults = {
+        {29, "1"}, {30, "3"}, {31, "4"}, {32, "2"}, {34, "6"}};
+    Texts expected;
+    for (std::uint32_t id = 28; id < 36; ++id) {
+      const bool held = std::find(ids.begin(), ids.end(), id) != ids.end();
+      if (held) expected.push_back(std::to_string(id) + (id % 2 ? "=[90]" : "=90"));
+      if (!held && defaults.count(id)) expected.push_back(std::to_string(id) + "=" + defaults.at(id));
+    }
+    EXPECT_EQ(Fields(*data, false), expected);
+  }
+}
+
 // What is registered after one entity is read reaches the next one read.
 TEST_F(EntityUpgrade, AddsWhatWasRegisteredSinceTheEntityReadBefore) {
   Register(10, 4, {{1, 10}});
@@ -130,6 +165,39 @@ TEST_F(EntityUpgrade, AddsWhatWasRegisteredSinceTheEntityReadBefore) {
   EXPECT_THAT(Fields(*first, false), ElementsAre("30=3"));
   EXPECT_THAT(Fields(*second), ElementsAre("1=10", "2=20"));
   EXPECT_THAT(Fields(*second, false), ElementsAre("30=3", "31=4", "33=5"));
+}
+
+// Entities of two types read in turn each get what their own type registers, and a migration
+// filed between two reads runs for the second.
+TEST_F(EntityUpgrade, TakesEachEntityByItsOwnTypeWhateverWasReadBefore) {
+  Register(10, 2, {{1, 10}});
+  Register(11, 3, {{1, 11}, {2, 22}});
+  Properties(10, {{31, 4}});
+  Properties(11, {{32, 5}});
+  const std::uint32_t types[] = {10, 11, 10, 12, 11};
+  for (const std::uint32_t type : types) {
+    SCOPED_TRACE(type);
+    const auto data = Stored(type, 1, {});
+    EXPECT_EQ(UpgradeEntityData(*data), 0);
+    if (type == 10) {
+      EXPECT_EQ(data->Header().Version(), 2);
+      EXPECT_THAT(Fields(*data), ElementsAre("1=10"));
+      EXPECT_THAT(Fields(*data, false), ElementsAre("31=4"));
+    } else if (type == 11) {
+      EXPECT_EQ(data->Header().Version(), 3);
+      EXPECT_THAT(Fields(*data), ElementsAre("1=11", "2=22"));
+      EXPECT_THAT(Fields(*data, false), ElementsAre("32=5"));
+    } else {
+      EXPECT_EQ(data->Header().Version(), 1);
+      EXPECT_THAT(Fields(*data, false), IsEmpty());
+    }
+  }
+
+  Alter(10, {{1, 3, 1, 3}});
+  Revise(10, 3, {{3, 0}});
+  const auto data = Stored(10, 1, {{1, 7}});
+  EXPECT_EQ(UpgradeEntityData(*data), 0);
+  EXPECT_THAT(Fields(*data), ElementsAre("1=7", "3=7"));
 }
 
 TEST_F(EntityUpgrade, LeavesAnEntityOfAnUnregisteredTypeAsItWasRead) {

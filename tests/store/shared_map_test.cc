@@ -127,5 +127,36 @@ TEST_F(SharedMap, CopiesAnArrayOnlyWhileAnotherMapSharesIt) {
   }
 }
 
+// A record lists one run of ascending keys and then another, which the load merges rather than
+// sorts; other orders are sorted. Either way the first entry of a key stays.
+TEST_F(SharedMap, LoadKeepsTheFirstEntryOfEachKeyInEveryOrder) {
+  const std::vector<std::vector<std::uint32_t>> orders = {
+      {},
+      {5},
+      {1, 2, 3},
+      {2, 3, 4, 9, 1},           // Two runs, the second before the first.
+      {0, 1, 2, 3, 9, 4, 5, 8},  // Two runs interleaved.
+      {1, 4, 7, 4, 8},           // A key of the first run again in the second.
+      {3, 5, 3},                 // The second run ends on a key of the first.
+      {2, 6, 1, 2, 7},           // ... begins below and meets one.
+      {4, 4, 4},                 // Runs of one entry.
+      {9, 8, 7, 6},              // Descending.
+      {1, 3, 2, 4, 0, 5},        // Three runs.
+  };
+  for (const auto& keys : orders) {
+    std::vector<YrSharedMap<std::uint32_t, int>::Entry> entries;
+    std::map<std::uint32_t, int> model;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      entries.push_back({keys[i], static_cast<int>(i)});
+      model.emplace(keys[i], static_cast<int>(i));
+    }
+    const auto map = YrSharedMap<std::uint32_t, int>::Load(std::move(entries));
+    const std::vector<std::pair<std::uint32_t, int>> expected(model.begin(), model.end());
+    std::vector<std::pair<std::uint32_t, int>> loaded;
+    for (const auto& entry : map) loaded.emplace_back(entry.key, entry.value);
+    EXPECT_EQ(loaded, expected) << ::testing::PrintToString(keys);
+  }
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail
