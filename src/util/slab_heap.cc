@@ -131,7 +131,7 @@ void* YrSlabHeap::Allocate(std::size_t size) {
 
 void YrSlabHeap::Free(void* slot, std::size_t size) noexcept {
   if (!slot) return;
-  if (size == 0 || size > kMaxSlot) return ::operator delete(slot, size);
+  if (size == 0 || size > kMaxSlot) return ::operator delete(slot);
   assert(SlabOf(slot)->slot_size == SlotSize(size) && "freed with the size it was allocated with");
   FreeSlot(slot);
 }
