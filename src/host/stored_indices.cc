@@ -162,6 +162,14 @@ int CopyStoredIndices(YrObjData& data, YrIndexPart part, YrIndexBuffer& out) {
   return CopyIndices(data, part, out);
 }
 
+bool ReadAllStoredIndices(const YrObjData& data, bool with_object_groups, YrIndexBuffer& out) {
+  if (!IsNetOpInProgress()) return false;
+  for (YrIndexPart part : kAllIndexParts) {
+    if (part != YrIndexPart::kObjectGroups || with_object_groups) ReadStoredIndices(data, part, out);
+  }
+  return true;
+}
+
 int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
                          const std::function<bool(int old_index, int& new_index)>& map) {
   if (IsNetOpInProgress()) UnsharePart(data, part);
