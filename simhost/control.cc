@@ -23,20 +23,16 @@ int AddHostObject(const std::string& name) {
 
 void DeleteObject(int index) { DeleteObjects({index}); }
 
-// The set is filled before any object is freed: its growth then takes its memory while the
-// heap's freed chunks are few, and no allocation sweeps up thousands of them halfway.
 void DeleteObjects(const std::vector<int>& indices) {
   IndexSet deleted;
-  for (int index : indices) {
-    if (Find(index)) deleted.Insert(index);
-  }
-  if (deleted.empty()) return;
   for (int index : indices) {
     Object* object = Find(index);
     if (!object) continue;
     object->record.live = 0;
     ReleaseImplementations(*object);
+    deleted.Insert(index);
   }
+  if (deleted.empty()) return;
 
   Part& part = *TheHost().part;
   ForgetSavedStates(part, deleted, /*release=*/true);
