@@ -6,6 +6,7 @@ using namespace simhost;
 
 // A plug-in that unloads destroys its objects under an open part.
 YrDbBaseObj::~YrDbBaseObj() {
+  if (index_ < 0) return;  // No block's, such as one that the host gave back to its factory.
   Object* block = Find(index_, kOmBlockClass);
   if (!block || block->impl != this) return;
   block->impl = nullptr;

@@ -141,6 +141,11 @@ bool GetTaskObjByHandle(YrObjHandle* handle, YrObjTask** out) {
   return Get(handle, &Identity::IsTask, out);
 }
 
+YrObjEntity* ReachedEntity(YrObjHandle* handle) {
+  auto* entity = handle ? CastFrom<YrObjEntity>(CdBaseBlkGetImplUtil(handle)) : nullptr;
+  return entity && entity->GetData() ? entity : nullptr;
+}
+
 }  // namespace TALVOR::KIVAN::DB::detail
 
 bool TALVOR::KIVAN::DB::YrIsCaeFamily(int index) {

@@ -54,4 +54,9 @@ bool GetEntityObj(int index, YrObjEntity** out);
 bool GetEntityObjByHandle(YrObjHandle* handle, YrObjEntity** out);
 bool GetTaskObjByHandle(YrObjHandle* handle, YrObjTask** out);
 
+// The entity of a block that the host hands to a net run's method, with its block; null for
+// anything else. One host call: the object alone tells the block's kind, as only this library's
+// factories make objects of its classes, each for the class keys of its own kind.
+YrObjEntity* ReachedEntity(YrObjHandle* handle);
+
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -26,10 +26,25 @@ int SendPart(YrObjData& data, YrIndexPart part, YrObjMsg& msg, Send send) {
   return 0;
 }
 
-int SendParts(YrObjData& data, YrObjMsg& msg, bool with_object_groups) {
+// Each part is copied out just before its sends. Apart, so that the frame of a net run's walk,
+// which nests once for every object reached, holds one buffer only.
+[[gnu::noinline]] int SendPartByPart(YrObjData& data, YrObjMsg& msg, bool with_object_groups) {
   for (YrIndexPart part : kAllIndexParts) {
     if (part == YrIndexPart::kObjectGroups && !with_object_groups) continue;
     if (SendPart(data, part, msg, SendNetMsg) != 0) return -1;
+  }
+  return 0;
+}
+
+// During a net operation the block is only read, so all of its indices are copied at once, before
+// the first send, in one buffer.
+int SendParts(YrObjData& data, YrObjMsg& msg, bool with_object_groups) {
+  YrIndexBuffer all;
+  if (!ReadAllStoredIndices(data, with_object_groups, all)) {
+    return SendPartByPart(data, msg, with_object_groups);
+  }
+  for (int index : all) {
+    if (SendNetMsg(index, msg) != 0) return -1;
   }
   return 0;
 }

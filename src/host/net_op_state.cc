@@ -38,21 +38,21 @@ YrNetOpState::RunState YrNetOpState::TakeRunState() { return std::exchange(Run()
 void YrNetOpState::PutBackRunState(RunState&& state) { Run() = std::move(state); }
 
 bool YrNetOpState::IsFlagged(int index) {
-  const auto found = AddedSet().find(index);
-  return found != AddedSet().end() && found->second >= 1;
+  const std::uint32_t* state = AddedSet().FindValue(index);
+  return state && *state >= 1;
 }
 
 bool YrNetOpState::SetFlagged(int index) {
-  const auto found = AddedSet().find(index);
-  if (found == AddedSet().end()) return false;
-  found->second = 1;
+  std::uint32_t* state = AddedSet().FindValue(index);
+  if (!state) return false;
+  *state = 1;
   return true;
 }
 
 bool YrNetOpState::FlagFirstPass(int index) {
-  const auto found = AddedSet().find(index);
-  if (found == AddedSet().end() || found->second >= 1) return false;
-  found->second = 1;
+  std::uint32_t* state = AddedSet().FindValue(index);
+  if (!state || *state >= 1) return false;
+  *state = 1;
   return true;
 }
 

@@ -101,10 +101,7 @@ std::vector<std::pair<int, int>> CopyStates(const YrOmNetContext& context,
 inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
 
 // The entity that the handle names, with its block; null for anything else.
-inline YrObjEntity* EntityOf(YrObjHandle* handle) {
-  YrObjEntity* entity = nullptr;
-  return GetEntityObjByHandle(handle, &entity) && entity->GetData() ? entity : nullptr;
-}
+inline YrObjEntity* EntityOf(YrObjHandle* handle) { return ReachedEntity(handle); }
 
 // Whether a locked write of the entity is under way; its block must then stay.
 inline bool IsBeingWritten(YrEntityData& data) { return data.GetMutex().is_held(); }

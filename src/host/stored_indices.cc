@@ -162,6 +162,18 @@ int CopyStoredIndices(YrObjData& data, YrIndexPart part, YrIndexBuffer& out) {
   return CopyIndices(data, part, out);
 }
 
+// The parts in the order of kAllIndexParts, each read at once rather than chosen by a switch.
+bool ReadAllStoredIndices(const YrObjData& data, bool with_object_groups, YrIndexBuffer& out) {
+  if (!IsNetOpInProgress()) return false;
+  ReadGroupIds(data.GetGeomGroupMap(), out);
+  if (with_object_groups) ReadStoredIndices(data, YrIndexPart::kObjectGroups, out);
+  for (bool external : {true, false}) {
+    ReadHandleValues(data.SelectStore(external), out);
+    ReadHandleGroups(data.SelectStore(external), out);
+  }
+  return true;
+}
+
 int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
                          const std::function<bool(int old_index, int& new_index)>& map) {
   if (IsNetOpInProgress()) UnsharePart(data, part);

@@ -35,6 +35,11 @@ inline constexpr YrIndexPart kAllIndexParts[] = {
 int CopyStoredIndices(YrObjData& data, YrIndexPart part, std::vector<int>& out);
 int CopyStoredIndices(YrObjData& data, YrIndexPart part, YrIndexBuffer& out);
 
+// While a net operation runs, when the collectors take no copy-on-write step and a block is merely
+// read: appends the indices of every part, in the order above, the object groups only when
+// `with_object_groups`, and returns true. False, with nothing appended, outside a net operation.
+bool ReadAllStoredIndices(const YrObjData& data, bool with_object_groups, YrIndexBuffer& out);
+
 // Rewrites in place every index of the part for which `map` gives a new one. The addresses that the
 // collector hands out are used at once, with no call to the host in between, so nothing can take
 // a snapshot that shares them or move them meanwhile; while a net operation runs, when the

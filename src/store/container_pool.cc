@@ -22,16 +22,23 @@ void* YrContainerPool::ContainerAt(const Slab& slab, std::size_t slot) const {
   return slab.memory.get() + slot * slot_size_ + sizeof(OwnerCount);
 }
 
+// The slab that the last claim or release used comes first: the containers of objects made one
+// after the other lie side by side, and such objects tend to go one after the other as well.
 auto YrContainerPool::SlabOf(const void* address) -> Slab* {
+  if (room_hint_ < slabs_.size() && Holds(slabs_[room_hint_], address)) return &slabs_[room_hint_];
   const auto after =
       std::upper_bound(slabs_.begin(), slabs_.end(), address, [](const void* a, const Slab& slab) {
         return std::less<const void*>()(a, slab.memory.get());
       });
   if (after == slabs_.begin()) return nullptr;
   Slab& slab = *std::prev(after);
+  return Holds(slab, address) ? &slab : nullptr;
+}
+
+bool YrContainerPool::Holds(const Slab& slab, const void* address) const {
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address) -
                                 reinterpret_cast<std::uintptr_t>(slab.memory.get());
-  return offset < kSlotsPerSlab * slot_size_ ? &slab : nullptr;
+  return offset < kSlotsPerSlab * slot_size_;
 }
 
 bool YrContainerPool::IsRegistered(const Slab* slab, void* container) const {

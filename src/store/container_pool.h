@@ -88,6 +88,7 @@ class YrContainerPool {
 
   void* ContainerAt(const Slab& slab, std::size_t slot) const;
   Slab* SlabOf(const void* address);  // Null outside every slab.
+  bool Holds(const Slab& slab, const void* address) const;
   bool IsRegistered(const Slab* slab, void* container) const;
   Slab& SlabWithRoom();
   Slab& AddSlab();

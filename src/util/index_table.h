@@ -109,6 +109,12 @@ class YrIndexTable {
     return page && (page->used >> Slot(index) & 1) ? 1 : 0;
   }
 
+  // The value of the index, or null: a look-up that, unlike find, never walks to an entry.
+  Value* FindValue(std::int32_t index) {
+    Page* page = PageOf(Number(index));
+    return page && (page->used >> Slot(index) & 1) ? &page->entries[Slot(index)].second : nullptr;
+  }
+
   // As std::unordered_map::emplace: the entry of the index, and whether it is new.
   std::pair<Entry*, bool> emplace(std::int32_t index, Value value) {
     Page& page = MakePage(Number(index));

@@ -179,5 +179,37 @@ TEST_F(NetMsg, SendsWhatTheBlockHeldWhenTheSendsBeganWhateverTheyDoToIt) {
   EXPECT_EQ(SendsOf(*EntityAt(entity), 13), 3) << "-1 for the unset handles, and the two it held";
 }
 
+// A net run reads a block's parts as they lie, all before its first send: a send that grows a later
+// part, here a module's write reached through the single handle, adds nothing to what is passed on.
+TEST_F(NetMsg, PassesOnTheListMessageToWhatTheBlockHeldWhenItCameAlsoWhileANetRunGoes) {
+  HookFactory hooks;
+  HookObj* hook = hooks.AddBlock();
+  ASSERT_NE(hook, nullptr);
+  const int entity = Node(), face = simhost::AddHostObject();
+  YrFieldStore& store = EntityAt(entity)->GetData()->SelectStore(true);
+  ASSERT_EQ(store.AddField<YrHandle>(40, hook->GetIdx()), 0);
+  FillLinks(entity, {face});
+  std::uint32_t links = 0, held = 0;
+  ASSERT_EQ(store.ReadGroupSize(kLinks, held), 0);
+  const auto list_sends = [&](bool grow) {
+    hook->on_message = [&, grow] {
+      for (int i = 0; grow && i < 64; ++i) {
+        YrFieldStore& links = EntityAt(entity)->GetData()->SelectStore(true);
+        ASSERT_EQ(links.PushbackGroup<YrHandle>(kLinks, face), 0);
+      }
+    };
+    YrNetOpState::AddedSet().clear();
+    YrNetOpState::AddedSet().emplace(entity, 0);
+    const YrNetRunFlag running(YrNetOpState::delete_in_progress);
+    return SendsOf(*EntityAt(entity), kOmListMsg);
+  };
+  const int sends = list_sends(false);
+  EXPECT_GE(sends, 2) << "the hook and the face";
+  EXPECT_EQ(list_sends(true), sends);
+  EXPECT_EQ(store.ReadGroupSize(kLinks, links), 0);
+  EXPECT_EQ(links, held + 64) << "the write went through";
+  YrNetOpState::AddedSet().clear();
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -1,6 +1,9 @@
 #include "store/container_pool.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <random>
 
 #include "store/group.h"
 #include "store/value.h"
@@ -57,6 +60,23 @@ TEST_F(ContainerPool, KeepsContainersApartAcrossSlabsAndReuse) {
     YrContainerPool::Release<int>(made[i]);
   }
   EXPECT_EQ(Registered<int>(), 0u);
+}
+
+// A release finds the container's slab whichever slab the one before it used.
+TEST_F(ContainerPool, ReleasesInAnyOrderAcrossSlabs) {
+  constexpr int kCount = 2000;
+  std::vector<std::vector<int>*> made;
+  for (int i = 0; i < kCount; ++i) made.push_back(YrContainerPool::CreateFilled<int>(i, 1));
+  std::vector<int> order(kCount);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  for (int n = 0; n < kCount; ++n) {
+    if (n == kCount / 2) {
+      for (int k = n; k < kCount; ++k) ASSERT_THAT(*made[order[k]], ElementsAre(order[k]));
+    }
+    YrContainerPool::Release<int>(made[order[n]]);
+    ASSERT_EQ(Registered<int>(), static_cast<std::size_t>(kCount - n - 1));
+  }
 }
 
 TEST_F(ContainerPool, GivesEmptySlabsBackButOne) {

@@ -50,6 +50,11 @@ TEST(IndexTable, AnswersAsAMapThroughRandomInsertions) {
       ASSERT_EQ(found->first, probe);
       ASSERT_EQ(found->second, model.at(probe));
     }
+    const int* value = table.FindValue(probe);
+    ASSERT_EQ(value == nullptr, model.count(probe) == 0) << probe;
+    if (value) {
+      ASSERT_EQ(value, &found->second) << "the entry itself, not a copy";
+    }
   }
   std::map<int, int> listed;
   for (const auto& [index, value] : table) EXPECT_TRUE(listed.emplace(index, value).second);
