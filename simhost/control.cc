@@ -17,7 +17,7 @@ void DropPart() { Discard(Activate(nullptr)); }
 
 int AddHostObject(const std::string& name) {
   Object object;
-  object.name = name;
+  object.mutable_name() = name;
   return CanAddObject() ? AddObject(std::move(object)) : -1;
 }
 
@@ -39,7 +39,7 @@ void DeleteObjects(const std::vector<int>& indices) {
   if (deleted.Contains(part.root_index)) part.root_index = -1;
   for (int group : part.groups) {
     if (deleted.Contains(group)) continue;  // Gone itself: nothing reads its members again.
-    std::vector<int>& members = part.objects.at(group).members;
+    std::vector<int>& members = part.objects.at(group).mutable_members();
     members.erase(std::remove_if(members.begin(), members.end(),
                                  [&](int member) { return deleted.Contains(member); }),
                   members.end());

@@ -66,7 +66,7 @@ class RunScope {
 int PassToMembers(Run& run, int group, YrObjMsg* msg) {
   const Object* head = Find(group);
   if (!head || !run.list.set.Contains(group) || !run.passed_groups.insert(group).second) return 0;
-  const std::vector<int> members = head->members;  // A member's answer may change them.
+  const std::vector<int> members = head->members();  // A member's answer may change them.
   // The members are about to be met: the context makes room for them at once, rather than
   // growing step by step over a long list.
   run.context.states.reserve(run.context.states.size() + members.size());
@@ -97,7 +97,7 @@ int Pass(int index, const Object& object, YrObjMsg* msg) {
     return object.impl && object.impl->OnNetMsg(msg) == -1 ? -1 : 0;
   }
   if (object.host_class != kGroupClass) return 0;
-  const std::vector<int> members = object.members;
+  const std::vector<int> members = object.members();
   for (int member : members) {
     if (member != index && YrOmMsgFn::YrNetMsgIdx(member, msg) != 0) return -1;
   }
@@ -115,11 +115,10 @@ int WalkAndPost(Run& run, int source, YrOmPostFn post) {
 Object BlankCopyOf(const Object& source) {
   Object copy;
   copy.host_class = source.host_class;
-  copy.name = source.name;
   copy.inactive = source.inactive;
   copy.family = source.family;
   copy.class_key = source.class_key;
-  copy.members = source.members;
+  copy.CopyExtrasOf(source);
   return copy;
 }
 
@@ -167,7 +166,7 @@ bool RemapCopies(const Run& run) {
   for (const auto& [old_index, new_index] : run.copies) {
     Object* copy = Find(new_index);
     if (!copy) continue;
-    for (int& member : copy->members) YrOmMsgFn::YrOmIdxMap(&member);
+    for (int& member : copy->mutable_members()) YrOmMsgFn::YrOmIdxMap(&member);
     YrObjMsg map_msg;
     map_msg.id = kIdxMapMsg;
     if (copy->impl && copy->impl->OnIdxMap(&map_msg) != 0) remapped = false;

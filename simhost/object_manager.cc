@@ -18,7 +18,7 @@ Object* Resolve(YrObjHandle* handle) {
 
 const std::vector<int>* ReadMembers(int group) {
   const Object* object = Find(group, kGroupClass);
-  return !Fails(Call::kGroupRead) && object ? &object->members : nullptr;
+  return !Fails(Call::kGroupRead) && object ? &object->members() : nullptr;
 }
 
 }  // namespace
@@ -42,18 +42,18 @@ int YrOmObjIsInactive(const YrObjHandle* handle) {
 
 const char* YrOmNameGet(const YrObjHandle* object) {
   const Object* found = Fails(Call::kNameGet) ? nullptr : Find(object->index);
-  return found ? found->name.c_str() : "";
+  return found ? found->name().c_str() : "";
 }
 
 int YrOmNameLen(const YrObjHandle* object) {
   const Object* found = Fails(Call::kNameLength) ? nullptr : Find(object->index);
-  return found ? static_cast<int>(found->name.size()) : 0;
+  return found ? static_cast<int>(found->name().size()) : 0;
 }
 
 int YrOmNameSet(const YrObjHandle* object, const char* text) {
   Object* found = Fails(Call::kNameSet) ? nullptr : Find(object->index);
   if (!found || !text) return -1;
-  found->name = text;
+  found->mutable_name() = text;
   return 0;
 }
 
@@ -68,7 +68,7 @@ int YrOmObjGrpHeadCreate(int* group) {
 int YrOmObjGrpIns(int group, int index) {
   Object* head = Find(group, kGroupClass);
   if (Fails(Call::kGroupInsert) || !head || !Find(index)) return -1;
-  head->members.push_back(index);
+  head->mutable_members().push_back(index);
   return 0;
 }
 

@@ -279,7 +279,7 @@ class Encoder {
 
   void PutItem(Writer& out, int host_class, int index, const Object& object, Previous& previous) {
     const std::uint64_t gap = static_cast<std::uint64_t>(index - previous.index - 1);
-    std::uint8_t head = (object.inactive ? kInactive : 0) | (object.name.empty() ? 0 : kNamed) |
+    std::uint8_t head = (object.inactive ? kInactive : 0) | (object.name().empty() ? 0 : kNamed) |
                         (gap != 0 ? kGap : 0);
     const bool block = host_class == kOmBlockClass;
     std::size_t class_number = previous.class_number, length = previous.length;
@@ -298,14 +298,14 @@ class Encoder {
     out.Byte(head);
     if (head & kGap) out.Number(gap);
     if (head & kClass) out.Number(class_number);
-    if (head & kNamed) out.Text(object.name);
+    if (head & kNamed) out.Text(object.name());
     if (head & kLength) out.Number(length);
     if (head & kPatch) {
       PutPatch(out, records_[latest_].bytes(), runs_);
     } else if (block) {
       out.Bytes(records_[latest_].bytes());
     }
-    if (host_class == kGroupClass) PutMembers(out, object.members);
+    if (host_class == kGroupClass) PutMembers(out, object.members());
     previous = {index, class_number, length};
   }
 
@@ -539,12 +539,12 @@ class PartBuilder {
     object.record.live = 1;
     object.host_class = item.host_class;
     object.inactive = item.inactive;
-    if (!item.name.empty()) object.name = item.name;  // A new object's name is empty.
+    if (!item.name.empty()) object.mutable_name() = item.name;  // A new object's name is empty.
     if (item.host_class == kOmBlockClass) {
       std::tie(object.family, object.class_key) = item.block_class;
       records_.push_back({item.index, item.record, item.patch});
     }
-    object.members = std::move(item.members);
+    if (!item.members.empty()) object.mutable_members() = std::move(item.members);
     if (static_cast<std::size_t>(item.index) < part_.directory.size()) {
       part_.directory[item.index] = &object;
     }
@@ -566,7 +566,7 @@ bool Has(const Part& part, int index) {
 void CheckReferences(const Part& part) {
   Require(part.root_index == -1 || Has(part, part.root_index), "the root is missing");
   for (int group : part.groups) {
-    for (int member : part.objects.at(group).members) {
+    for (int member : part.objects.at(group).members()) {
       Require(Has(part, member), "a member is missing");
     }
   }

@@ -103,17 +103,36 @@ struct Object {
   bool inactive = false;
   // Of a block, beside what resolving its handle reads. The plug-in's factory owns it.
   YrDbBaseObj* impl = nullptr;
-  std::string name;
 
   // Of a block.
   std::int64_t family = -1;
   std::int64_t class_key = -1;
 
-  // Of a group.
-  std::vector<int> members;
-
   // The edit in whose open step the block's state is kept, or 0.
   std::uint64_t kept_in_edit = 0;
+
+  // A name, and a group's members: few objects have either, so they are kept apart.
+  const std::string& name() const { return extras ? extras->name : kNoExtras.name; }
+  const std::vector<int>& members() const { return extras ? extras->members : kNoExtras.members; }
+  std::string& mutable_name() { return Extras().name; }
+  std::vector<int>& mutable_members() { return Extras().members; }
+  void CopyExtrasOf(const Object& source) {
+    extras = source.extras ? std::make_unique<ObjectExtras>(*source.extras) : nullptr;
+  }
+
+ private:
+  struct ObjectExtras {
+    std::string name;
+    std::vector<int> members;
+  };
+  static inline const ObjectExtras kNoExtras{};
+
+  ObjectExtras& Extras() {
+    if (!extras) extras = std::make_unique<ObjectExtras>();
+    return *extras;
+  }
+
+  std::unique_ptr<ObjectExtras> extras;
 };
 
 // A block's state as the undo history keeps it: a free object of the block's factory.
