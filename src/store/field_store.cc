@@ -36,13 +36,13 @@ YrType YrFieldStore::FieldType(std::uint32_t id) const {
 }
 
 void YrFieldStore::DeepCopyTo(YrFieldStore& target) const {
-  target.side_ = side_;
+  target.SetSide(side());
   target.values_ = values_.DeepCopy();
   target.groups_ = groups_.DeepCopy();
 }
 
 void YrFieldStore::SnapshotTo(YrFieldStore& target) const {
-  target.side_ = side_;
+  target.SetSide(side());
   target.values_ = values_;
   target.groups_ = groups_;
 }

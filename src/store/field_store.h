@@ -29,7 +29,8 @@ class YrFieldStore {
   using GroupMap = YrSharedMap<std::uint32_t, YrGroup>;
 
   // `state` is that of the block that holds the store.
-  YrFieldStore(YrSide side, YrChangeState* state) : state_(state), side_(side) {}
+  YrFieldStore(YrSide side, YrChangeState* state)
+      : state_and_side_(reinterpret_cast<std::uintptr_t>(state) | static_cast<std::uintptr_t>(side)) {}
   YrFieldStore(const YrFieldStore&) = delete;
   YrFieldStore& operator=(const YrFieldStore&) = delete;
 
@@ -186,10 +187,20 @@ class YrFieldStore {
 
   YrWholeMap ValuesMap() const;
 
-  YrChangeState* state_;
+  // The change state, with the side in its low bit: a block holds two stores, and a side of its
+  // own would cost each a word of padding.
+  YrChangeState* state() const {
+    return reinterpret_cast<YrChangeState*>(state_and_side_ & ~std::uintptr_t{1});
+  }
+  YrSide side() const { return static_cast<YrSide>(state_and_side_ & 1); }
+  void SetSide(YrSide side) {
+    state_and_side_ = (state_and_side_ & ~std::uintptr_t{1}) | static_cast<std::uintptr_t>(side);
+  }
+
+  static_assert(alignof(YrChangeState) > 1, "a change state leaves its low bit free");
+  std::uintptr_t state_and_side_;
   ValueMap values_;
   GroupMap groups_;
-  YrSide side_;
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -19,37 +19,37 @@ void UnshareField(Map& map, std::uint32_t id) {
 }  // namespace
 
 YrWholeMap YrFieldStore::ValuesMap() const {
-  return side_ == YrSide::kExternal ? YrWholeMap::kExternalValues : YrWholeMap::kInternalValues;
+  return side() == YrSide::kExternal ? YrWholeMap::kExternalValues : YrWholeMap::kInternalValues;
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteValues() {
-  return state_->RunCopyStep([this] {
+  return state()->RunCopyStep([this] {
     values_.Unshare();
-    state_->RecordMapCopy(ValuesMap());
+    state()->RecordMapCopy(ValuesMap());
   });
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteData(std::uint32_t id) {
   if (!HasData(id)) return YrCopyStep::Fail();
-  return state_->RunCopyStep([&] {
+  return state()->RunCopyStep([&] {
     UnshareField(values_, id);
-    state_->RecordDataCopy(side_, id);
+    state()->RecordDataCopy(side(), id);
   });
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroup(std::uint32_t id) {
   if (!HasGroup(id)) return YrCopyStep::Fail();
-  return state_->RunCopyStep([&] {
+  return state()->RunCopyStep([&] {
     UnshareField(groups_, id);
-    state_->RecordGroupCopy(side_, id);
+    state()->RecordGroupCopy(side(), id);
   });
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
   if (!HasGroupData(id)) return YrCopyStep::Fail();
-  return state_->RunCopyStep([&] {
+  return state()->RunCopyStep([&] {
     UnshareField(groups_, id);
-    state_->RecordGroupDataCopy(side_, id);
+    state()->RecordGroupDataCopy(side(), id);
   });
 }
 
@@ -90,13 +90,13 @@ void YrFieldStore::UnshareHandleGroups() {
 }
 
 void YrFieldStore::ForgetValuesCopy() {
-  if (state_->MayForgetCopies()) state_->EraseMapCopy(ValuesMap());
+  if (state()->MayForgetCopies()) state()->EraseMapCopy(ValuesMap());
 }
 
 void YrFieldStore::ForgetHandleGroupCopies() {
-  if (!state_->MayForgetCopies()) return;
+  if (!state()->MayForgetCopies()) return;
   for (const auto& [id, group] : groups_) {
-    if (group.Code() == YR_TYPE_HANDLE) state_->EraseGroupCopy(side_, id);
+    if (group.Code() == YR_TYPE_HANDLE) state()->EraseGroupCopy(side(), id);
   }
 }
 
