@@ -4,20 +4,8 @@
 #include "access/record_close.h"
 #include "host/factory_registry.h"
 #include "host/index_bridge.h"
-#include "util/process_wide.h"
-#include "util/spare_blocks.h"
 
 namespace TALVOR::KIVAN::DB::detail {
-namespace {
-
-using YrSpareRecords = YrProcessWide<YrSpareBlocks<sizeof(YrHelperRecord)>>;
-
-}  // namespace
-
-void* YrHelperRecord::operator new(std::size_t) { return YrSpareRecords::Get().Take(); }
-
-void YrHelperRecord::operator delete(void* record) noexcept { YrSpareRecords::Get().Give(record); }
-
 YrHelperRecord::~YrHelperRecord() { CloseWatchedObject(handle.index, object, data); }
 
 void YrHelperRecord::MakeNew(std::uint32_t new_module, std::uint32_t new_type) {

@@ -12,6 +12,7 @@
 #include "host/obj_watch.h"
 #include "store/type_key.h"
 #include "util/catch_all.h"
+#include "util/slab_heap.h"
 #include "yrdb/types.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -26,10 +27,8 @@ struct YrHelperRecord final : YrObjWatch {
   // deleted meanwhile.
   ~YrHelperRecord();
 
-  // A record comes and goes with every open and close of an access object: its storage is kept for
-  // the next one.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* record) noexcept;
+  // A record comes and goes with every open and close of an access object.
+  YRDB_SLAB_ALLOCATED
 
   // A new free object of the registered type; nothing is reported when there is none.
   void MakeNew(std::uint32_t new_module, std::uint32_t new_type);
