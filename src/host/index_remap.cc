@@ -1,6 +1,5 @@
 #include "host/index_remap.h"
 
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "host/obj.h"
 #include "host/orra/messages.h"
 #include "host/stored_indices.h"
+#include "util/index_table.h"
 #include "util/scratch.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -32,10 +32,7 @@ class IndexMapping {
   }
 
   const int* Find(int old_index) {
-    if (use_table_) {
-      const auto found = table_.find(old_index);
-      return found == table_.end() ? nullptr : &found->second;
-    }
+    if (use_table_) return table_.FindValue(old_index);
     for (const auto& [from, to] : *pairs_) {
       if (from == old_index) return &to;
     }
@@ -49,7 +46,7 @@ class IndexMapping {
 
   bool use_table_;
   YrScratch<std::vector<std::pair<int, int>>> pairs_;
-  std::unordered_map<int, int> table_;
+  YrIndexTable<int> table_;
   bool changes_ = false;
 };
 

@@ -162,14 +162,10 @@ int CopyStoredIndices(YrObjData& data, YrIndexPart part, YrIndexBuffer& out) {
   return CopyIndices(data, part, out);
 }
 
-// The parts in the order of kAllIndexParts, each read at once rather than chosen by a switch.
 bool ReadAllStoredIndices(const YrObjData& data, bool with_object_groups, YrIndexBuffer& out) {
   if (!IsNetOpInProgress()) return false;
-  ReadGroupIds(data.GetGeomGroupMap(), out);
-  if (with_object_groups) ReadStoredIndices(data, YrIndexPart::kObjectGroups, out);
-  for (bool external : {true, false}) {
-    ReadHandleValues(data.SelectStore(external), out);
-    ReadHandleGroups(data.SelectStore(external), out);
+  for (YrIndexPart part : kAllIndexParts) {
+    if (part != YrIndexPart::kObjectGroups || with_object_groups) ReadStoredIndices(data, part, out);
   }
   return true;
 }
