@@ -1,13 +1,12 @@
 // What a typical entity costs (see typical_entity.h).
 
-#include <malloc.h>
-
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "fresh_part.h"
+#include "heap_in_use.h"
 #include "host/persist.h"
 #include "typical_entity.h"
 #include "util/process_wide.h"
@@ -19,17 +18,13 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
+using yrdb_bench::HeapInUse;
+
 // Starts from empty pools, so that no slab of an earlier run goes uncounted.
 YrFactory& TypicalEntityFactory() {
   DestroyProcessWideObjects();
   YrDbBaseInit();
   return RegisterTypicalEntity();
-}
-
-// The allocator's own view, so its headers and rounding count too.
-double HeapInUse() {
-  const struct mallinfo2 heap = mallinfo2();
-  return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
 // `keep` takes each new entity and decides what of it stays.
