@@ -1,97 +1,128 @@
-// A set of addresses in one open-addressed table: no allocation per entry, and no look-up ever
-// reads what an address points at, so any pointer, even a dangling one, may be asked about.
+// A set of object addresses as bits, one per eight bytes, over the stretches of memory that hold
+// them: no allocation per entry, and no look-up ever reads what an address points at, so any
+// pointer, even a dangling one, may be asked about.
 
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <unordered_map>
 
 namespace TALVOR::KIVAN::DB::detail {
 
-// Linear probing, at most half full; an erase moves the entries after it back, so that no probe
-// sequence is broken and no tombstones pile up.
+// The objects held lie densely in the slab heap's slabs, so a stretch the size of a slab holds
+// hundreds of them and its bits cost about a byte per object. Holding an address is setting a
+// bit in the stretch that the set met last, nearly always. A stretch goes once it holds nothing.
+//
+// Only addresses aligned to eight are held, as every object with a virtual table is; the null
+// address and any other are refused.
 class YrAddressSet {
  public:
   std::size_t Size() const { return size_; }
 
   bool Contains(const void* address) const {
-    return address && !slots_.empty() && slots_[Find(address)] == address;
+    const Stretch* stretch = IsHeldKind(address) ? Find(NumberOf(address)) : nullptr;
+    return stretch && stretch->Test(BitOf(address));
   }
 
-  // False when the address is there already. The null address is never held.
+  // False when the address is there already, or is not one that the set holds.
   bool Insert(const void* address) {
-    if (!address) return false;
-    // One probe finds both whether the address is there and, unless the table grows, its slot.
-    std::size_t slot = slots_.empty() ? 0 : Find(address);
-    if (!slots_.empty() && slots_[slot] == address) return false;
-    if (2 * (size_ + 1) > slots_.size()) {
-      Rehash(slots_.empty() ? 16 : 2 * slots_.size());
-      slot = Find(address);
-    }
-    slots_[slot] = address;
+    if (!IsHeldKind(address)) return false;
+    Stretch& stretch = FindOrAdd(NumberOf(address));
+    if (!stretch.Set(BitOf(address))) return false;
     ++size_;
     return true;
   }
 
   // False when the address is not there.
   bool Erase(const void* address) {
-    if (!address || slots_.empty()) return false;
-    std::size_t hole = Find(address);
-    if (slots_[hole] != address) return false;
-    for (std::size_t next = Next(hole); slots_[next]; next = Next(next)) {
-      // An entry may fill the hole unless its home lies cyclically in (hole, next].
-      const std::size_t home = Home(slots_[next]);
-      const bool home_after_hole =
-          hole <= next ? hole < home && home <= next : hole < home || home <= next;
-      if (home_after_hole) continue;
-      slots_[hole] = slots_[next];
-      hole = next;
-    }
-    slots_[hole] = nullptr;
+    Stretch* stretch = IsHeldKind(address) ? Find(NumberOf(address)) : nullptr;
+    if (!stretch || !stretch->Clear(BitOf(address))) return false;
     --size_;
+    if (stretch->count == 0) Drop(*stretch);
     return true;
   }
 
   // Calls visit(address) for each, in no particular order. The set must not change meanwhile.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (const void* address : slots_) {
-      if (address) visit(address);
+    for (const auto& [number, stretch] : stretches_) {
+      for (std::size_t word = 0; word < kWords; ++word) {
+        for (std::uint64_t bits = stretch->words[word]; bits; bits &= bits - 1) {
+          const std::size_t bit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+          visit(reinterpret_cast<const void*>((number << kStretchShift) + bit * kGrain));
+        }
+      }
     }
   }
 
  private:
-  std::size_t Mask() const { return slots_.size() - 1; }
-  std::size_t Next(std::size_t slot) const { return (slot + 1) & Mask(); }
+  static constexpr std::uintptr_t kGrain = 8;
+  static constexpr int kStretchShift = 15;  // The slab heap's slab: 32 KiB.
+  static constexpr std::size_t kWords = (std::size_t{1} << kStretchShift) / kGrain / 64;
 
-  // Objects lie densely in slabs, where any pattern that keeps their order would pile them up in
-  // runs; so the home slot is a multiplicative hash of the address, scattered uniformly.
-  std::size_t Home(const void* address) const {
-    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-    return static_cast<std::size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
+  struct Stretch {
+    std::uintptr_t number;
+    std::size_t count = 0;
+    std::uint64_t words[kWords] = {};
 
-  // The slot that holds the address, or the empty slot where it would go. Requires a table.
-  std::size_t Find(const void* address) const {
-    std::size_t slot = Home(address);
-    while (slots_[slot] && slots_[slot] != address) slot = Next(slot);
-    return slot;
-  }
-
-  void Rehash(std::size_t capacity) {
-    std::vector<const void*> old(capacity, nullptr);
-    old.swap(slots_);
-    shift_ = 64;
-    for (std::size_t size = capacity; size > 1; size >>= 1) --shift_;
-    for (const void* address : old) {
-      if (address) slots_[Find(address)] = address;
+    bool Test(std::size_t bit) const { return (words[bit / 64] >> (bit % 64)) & 1; }
+    bool Set(std::size_t bit) {
+      std::uint64_t& word = words[bit / 64];
+      const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+      if (word & mask) return false;
+      word |= mask;
+      ++count;
+      return true;
     }
+    bool Clear(std::size_t bit) {
+      std::uint64_t& word = words[bit / 64];
+      const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+      if (!(word & mask)) return false;
+      word &= ~mask;
+      --count;
+      return true;
+    }
+  };
+
+  static bool IsHeldKind(const void* address) {
+    return address && reinterpret_cast<std::uintptr_t>(address) % kGrain == 0;
+  }
+  static std::uintptr_t NumberOf(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address) >> kStretchShift;
+  }
+  static std::size_t BitOf(const void* address) {
+    const auto offset = reinterpret_cast<std::uintptr_t>(address) &
+                        ((std::uintptr_t{1} << kStretchShift) - 1);
+    return static_cast<std::size_t>(offset / kGrain);
   }
 
-  std::vector<const void*> slots_;  // Null for an empty slot; a power of two in size.
+  Stretch* Find(std::uintptr_t number) const {
+    if (last_ && last_->number == number) return last_;
+    const auto found = stretches_.find(number);
+    if (found == stretches_.end()) return nullptr;
+    return last_ = found->second.get();
+  }
+
+  // Throws std::bad_alloc, with the set as it was, when a new stretch finds no memory.
+  Stretch& FindOrAdd(std::uintptr_t number) {
+    if (Stretch* stretch = Find(number)) return *stretch;
+    auto stretch = std::make_unique<Stretch>();
+    stretch->number = number;
+    Stretch* added = stretch.get();
+    stretches_.emplace(number, std::move(stretch));
+    return *(last_ = added);
+  }
+
+  void Drop(const Stretch& stretch) {
+    if (last_ == &stretch) last_ = nullptr;
+    stretches_.erase(stretch.number);
+  }
+
+  std::unordered_map<std::uintptr_t, std::unique_ptr<Stretch>> stretches_;
+  mutable Stretch* last_ = nullptr;  // The stretch found or added last, or null.
   std::size_t size_ = 0;
-  int shift_ = 63;  // 64 less the bits of a slot number, once there is a table.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

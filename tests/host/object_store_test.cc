@@ -37,6 +37,28 @@ TEST(ObjectStoreRemoval, LeavesAnObjectOfAnotherStoreAlone) {
   EXPECT_EQ(store.Size(), 1u);
 }
 
+// The slab heap hands a freed slot out again: the address of a removed object comes back as that
+// of an object that the store does not own, and then as one that it owns again.
+TEST(ObjectStoreRemoval, GoesByWhatAnAddressHoldsNowNotByWhatItHeld) {
+  int destroyed = 0;
+  YrObjectStore store;
+  const YrObj* removed = store.Add(std::make_unique<CountedObj>(destroyed));
+  store.Remove(removed);
+  std::vector<std::unique_ptr<CountedObj>> others;
+  std::unique_ptr<CountedObj> reuser;
+  while (!reuser && others.size() < 1000) {
+    auto made = std::make_unique<CountedObj>(destroyed);
+    (made.get() == removed ? reuser : others.emplace_back()) = std::move(made);
+  }
+  ASSERT_TRUE(reuser) << "no object took the freed slot";
+  store.Remove(reuser.get());
+  EXPECT_EQ(destroyed, 1) << "an object of nobody's left alone";
+  store.Add(std::move(reuser));
+  store.Remove(removed);
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(store.Size(), 0u);
+}
+
 TEST(ObjectStoreRemoval, DestroysWhatIsLeftWithTheStore) {
   int destroyed = 0;
   {
