@@ -37,7 +37,8 @@ void WriteOneInt(int index, int value) { Access(YrIdxToHandle(index)).Write(0, t
 
 // By the number of entities in the edit; each iteration is one edit, and the figures are per
 // entity. Between edits the last one is undone, and an edit of one more entity drops the redo,
-// so that each starts where the workload's does.
+// so that each starts where the workload's does. The memory is the first edit's: later ones find
+// the slots that the dropped redo gave back.
 void UndoableWrite(benchmark::State& state) {
   const int entities = static_cast<int>(state.range(0));
   yrdb_bench::StartInFreshPart();
@@ -53,7 +54,7 @@ void UndoableWrite(benchmark::State& state) {
     for (int i = 0; i < entities; ++i) WriteOneInt(indices[i], value);
     simhost::EndEdit();
     state.PauseTiming();
-    held = yrdb_bench::HeapInUse() - before;
+    if (held == 0) held = yrdb_bench::HeapInUse() - before;
     simhost::Undo();
     WriteOneInt(indices.back(), value);
     simhost::EndEdit();
