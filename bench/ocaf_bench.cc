@@ -4,7 +4,6 @@
 //
 // YRDB_BENCH_OBJECTS sets the number of objects (100000 by default).
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include <unistd.h>
@@ -22,11 +21,6 @@
 #include "workload.h"
 
 namespace yrdb_bench {
-
-double HeapInUse() {
-  const struct mallinfo2 heap = mallinfo2();
-  return static_cast<double>(heap.uordblks + heap.hblkhd);
-}
 
 namespace {
 

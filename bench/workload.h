@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "heap_in_use.h"
+
 namespace yrdb_bench {
 
 enum class Links { kNext, kRandom };
@@ -61,9 +63,6 @@ class LapTimer {
   int objects_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
-
-// The allocator's own view, so that its headers and rounding count too.
-double HeapInUse();
 
 // Each throws std::runtime_error when a step fails or reads back a wrong value.
 Figures RunYrDb(Links links, int objects, const std::string& path);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "util/process_wide.h"
+#include "util/system_regions.h"
 
 // Lets AddressSanitizer see the use of a freed slot, although its slab lives on.
 #if defined(__SANITIZE_ADDRESS__)
@@ -14,18 +15,27 @@
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #endif
 
+// Slabs are cut from regions of the system, a chunk each, so that the memory grows in large steps
+// and a slab that one size gives back serves any size next. A slab is aligned to its own size and
+// a chunk to its own, so that a slot finds its slab, and a slab its chunk, by masking its address.
+// The head of a chunk lies in its first slab, after that slab's own head.
+
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-// A slab is aligned to its own size, so that a slot finds its slab by masking its address. Small
-// enough that the heap, not a mapping of its own, serves the aligned request.
 constexpr std::size_t kSlabBytes = std::size_t{1} << 15;
+constexpr std::size_t kSlabsPerChunk = kRegionBytes / kSlabBytes;
 constexpr std::size_t kGrain = 8;
 constexpr std::size_t kSizes = YrSlabHeap::kMaxSlot / kGrain + 1;
+// Empty chunks kept while the library is loaded, so that a part dropped and read again, or
+// objects made and destroyed by the thousand, do not map and unmap a region each time.
+constexpr std::size_t kKeptChunks = 2;
+
+constexpr std::size_t RoundUp(std::size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
 
 // The head of each slab. A slot is free when it is in `free` or at or beyond `fresh`.
 struct Slab {
-  Slab* prev;  // In the list of its size's slabs with a free slot.
+  Slab* prev;  // In the list of its size's slabs with a free slot, or its chunk's given back.
   Slab* next;
   void* free;         // Freed slots, each holding the address of the next.
   std::size_t fresh;  // Offset of the first slot never handed out.
@@ -34,7 +44,18 @@ struct Slab {
   bool listed;
 };
 
-constexpr std::size_t kFirstSlot = (sizeof(Slab) + kGrain - 1) / kGrain * kGrain;
+struct Chunk {
+  Chunk* prev;  // In the list of chunks with a slab to give.
+  Chunk* next;
+  Slab* given_back;  // Slabs given back, linked through `next`.
+  std::size_t fresh;   // Index of the first slab never handed out.
+  std::size_t in_use;  // Slabs handed out.
+  bool listed;
+};
+
+constexpr std::size_t kFirstSlot = RoundUp(sizeof(Slab));
+constexpr std::size_t kChunkHead = kFirstSlot;
+constexpr std::size_t kFirstSlotOfChunk = kChunkHead + RoundUp(sizeof(Chunk));
 
 struct SizeClass {
   Slab* with_room;    // Slabs with a free slot, the one to serve next first.
@@ -44,35 +65,91 @@ struct SizeClass {
 // Constant-initialised and trivially destructible: valid before and after every constructor and
 // destructor of the program.
 SizeClass classes[kSizes];
+Chunk* chunks_with_room = nullptr;  // The one to serve next first.
 std::size_t slab_count = 0;
+std::size_t chunk_count = 0;
+std::size_t empty_chunks = 0;
 
-// Until the library unloads, one empty slab per size is kept; from then on, and until a slab is
-// made again, a slab goes as soon as it empties, so that nothing is left behind.
-void ReleaseEmptySlabs();
-YrUnloadHook unload_hook = {&ReleaseEmptySlabs, nullptr};
+// Until the library unloads, one empty slab per size and a few empty chunks are kept; from then
+// on, and until a slab is made again, a slab or chunk goes as soon as it empties, so that nothing
+// is left behind.
+void ReleaseEmpty();
+YrUnloadHook unload_hook = {&ReleaseEmpty, nullptr};
 bool keep_empty = false;
 
-std::size_t SlotSize(std::size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
 SizeClass& ClassOf(std::size_t slot_size) { return classes[slot_size / kGrain]; }
 Slab* SlabOf(void* slot) {
   return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kSlabBytes - 1));
 }
+char* RegionOf(void* address) {
+  return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(kRegionBytes - 1));
+}
+Chunk& ChunkOf(Slab& slab) { return *reinterpret_cast<Chunk*>(RegionOf(&slab) + kChunkHead); }
 bool IsFull(const Slab& slab, std::size_t slot_size) {
   return !slab.free && slab.fresh + slot_size > kSlabBytes;
 }
+bool IsFull(const Chunk& chunk) { return !chunk.given_back && chunk.fresh == kSlabsPerChunk; }
 
-void List(SizeClass& size_class, Slab& slab) {
-  slab.prev = nullptr;
-  slab.next = size_class.with_room;
-  if (slab.next) slab.next->prev = &slab;
-  size_class.with_room = &slab;
-  slab.listed = true;
+// The lists of slabs and of chunks, each node knowing whether it is in its list.
+template <typename Node>
+void List(Node*& head, Node& node) {
+  node.prev = nullptr;
+  node.next = head;
+  if (node.next) node.next->prev = &node;
+  head = &node;
+  node.listed = true;
 }
 
-void Unlist(SizeClass& size_class, Slab& slab) {
-  (slab.prev ? slab.prev->next : size_class.with_room) = slab.next;
-  if (slab.next) slab.next->prev = slab.prev;
-  slab.listed = false;
+template <typename Node>
+void Unlist(Node*& head, Node& node) {
+  (node.prev ? node.prev->next : head) = node.next;
+  if (node.next) node.next->prev = node.prev;
+  node.listed = false;
+}
+
+Chunk& AddChunk() {
+  char* region = static_cast<char*>(MapRegion());
+  ASAN_POISON_MEMORY_REGION(region + kFirstSlotOfChunk, kRegionBytes - kFirstSlotOfChunk);
+  Chunk& chunk = *new (region + kChunkHead) Chunk{nullptr, nullptr, nullptr, 0, 0, false};
+  List(chunks_with_room, chunk);
+  ++chunk_count;
+  ++empty_chunks;
+  return chunk;
+}
+
+void ReleaseChunk(Chunk& chunk) {
+  Unlist(chunks_with_room, chunk);
+  --chunk_count;
+  --empty_chunks;
+  char* region = RegionOf(&chunk);
+  ASAN_UNPOISON_MEMORY_REGION(region, kRegionBytes);
+  UnmapRegion(region);
+}
+
+// The memory of a slab, its slots poisoned and its head not.
+char* TakeSlabMemory() {
+  Chunk& chunk = chunks_with_room ? *chunks_with_room : AddChunk();
+  char* memory;
+  if (chunk.given_back) {
+    memory = reinterpret_cast<char*>(chunk.given_back);
+    chunk.given_back = chunk.given_back->next;
+  } else {
+    memory = RegionOf(&chunk) + chunk.fresh++ * kSlabBytes;
+    ASAN_UNPOISON_MEMORY_REGION(memory, kFirstSlot);
+  }
+  if (chunk.in_use++ == 0) --empty_chunks;
+  if (IsFull(chunk)) Unlist(chunks_with_room, chunk);
+  return memory;
+}
+
+void GiveSlabBack(Slab& slab) {
+  Chunk& chunk = ChunkOf(slab);
+  slab.next = chunk.given_back;
+  chunk.given_back = &slab;
+  if (!chunk.listed) List(chunks_with_room, chunk);
+  if (--chunk.in_use != 0) return;
+  ++empty_chunks;
+  if (empty_chunks > kKeptChunks || !keep_empty) ReleaseChunk(chunk);
 }
 
 Slab& AddSlab(SizeClass& size_class, std::size_t slot_size) {
@@ -80,24 +157,23 @@ Slab& AddSlab(SizeClass& size_class, std::size_t slot_size) {
     AtUnload(&unload_hook);
     keep_empty = true;
   }
-  void* memory = ::operator new (kSlabBytes, std::align_val_t{kSlabBytes});
-  ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + kFirstSlot, kSlabBytes - kFirstSlot);
-  Slab& slab = *new (memory) Slab{nullptr, nullptr, nullptr, kFirstSlot, 0, slot_size, false};
-  List(size_class, slab);
+  char* memory = TakeSlabMemory();
+  const std::size_t first = memory == RegionOf(memory) ? kFirstSlotOfChunk : kFirstSlot;
+  Slab& slab = *new (memory) Slab{nullptr, nullptr, nullptr, first, 0, slot_size, false};
+  List(size_class.with_room, slab);
   ++size_class.empty;
   ++slab_count;
   return slab;
 }
 
 void ReleaseSlab(SizeClass& size_class, Slab& slab) {
-  Unlist(size_class, slab);
+  Unlist(size_class.with_room, slab);
   --size_class.empty;
   --slab_count;
-  ASAN_UNPOISON_MEMORY_REGION(&slab, kSlabBytes);
-  ::operator delete (&slab, std::align_val_t{kSlabBytes});
+  GiveSlabBack(slab);
 }
 
-void ReleaseEmptySlabs() {
+void ReleaseEmpty() {
   keep_empty = false;
   for (SizeClass& size_class : classes) {
     for (Slab* slab = size_class.with_room; slab;) {
@@ -106,13 +182,18 @@ void ReleaseEmptySlabs() {
       slab = next;
     }
   }
+  for (Chunk* chunk = chunks_with_room; chunk;) {
+    Chunk* next = chunk->next;
+    if (chunk->in_use == 0) ReleaseChunk(*chunk);
+    chunk = next;
+  }
 }
 
 }  // namespace
 
 void* YrSlabHeap::Allocate(std::size_t size) {
   if (size == 0 || size > kMaxSlot) return ::operator new(size);
-  const std::size_t slot_size = SlotSize(size);
+  const std::size_t slot_size = RoundUp(size);
   SizeClass& size_class = ClassOf(slot_size);
   Slab& slab = size_class.with_room ? *size_class.with_room : AddSlab(size_class, slot_size);
   void* slot = slab.free;
@@ -125,14 +206,14 @@ void* YrSlabHeap::Allocate(std::size_t size) {
     slab.fresh += slot_size;
   }
   if (slab.live++ == 0) --size_class.empty;
-  if (IsFull(slab, slot_size)) Unlist(size_class, slab);
+  if (IsFull(slab, slot_size)) Unlist(size_class.with_room, slab);
   return slot;
 }
 
 void YrSlabHeap::Free(void* slot, std::size_t size) noexcept {
   if (!slot) return;
   if (size == 0 || size > kMaxSlot) return ::operator delete(slot);
-  assert(SlabOf(slot)->slot_size == SlotSize(size) && "freed with the size it was allocated with");
+  assert(SlabOf(slot)->slot_size == RoundUp(size) && "freed with the size it was allocated with");
   FreeSlot(slot);
 }
 
@@ -144,12 +225,14 @@ void YrSlabHeap::FreeSlot(void* slot) noexcept {
   *static_cast<void**>(slot) = slab.free;
   slab.free = slot;
   ASAN_POISON_MEMORY_REGION(slot, slot_size);
-  if (!slab.listed) List(size_class, slab);
+  if (!slab.listed) List(size_class.with_room, slab);
   if (--slab.live != 0) return;
   ++size_class.empty;
   if (size_class.empty > 1 || !keep_empty) ReleaseSlab(size_class, slab);
 }
 
 std::size_t YrSlabHeap::Slabs() { return slab_count; }
+
+std::size_t YrSlabHeap::BytesReserved() { return chunk_count * kRegionBytes; }
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -8,9 +8,11 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-// Used on the host's thread only. A slab that empties goes back to the heap, except one per size,
-// so that an object made and destroyed in turn does not make and free a slab each time. Its state
-// is never destroyed, so that an object may be freed at any time, even during static destruction.
+// Used on the host's thread only. Slabs come from regions taken from the system. A slab that
+// empties is kept for its size, one per size, so that an object made and destroyed in turn does not
+// make and free a slab each time; the others serve any size next, and a region whose slabs are all
+// back goes to the system, except a few. The state is never destroyed, so that an object may be
+// freed at any time, even during static destruction.
 class YrSlabHeap {
  public:
   static constexpr std::size_t kMaxSlot = 256;  // Larger sizes come from the heap.
@@ -24,6 +26,8 @@ class YrSlabHeap {
 
   // The slabs that hold a slot or are kept empty, over every size.
   static std::size_t Slabs();
+  // The memory taken from the system for the slabs, held or kept empty.
+  static std::size_t BytesReserved();
 };
 
 // Makes a class and every class derived from it take its memory from the slab heap.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "util/process_wide.h"
+#include "util/system_regions.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -42,6 +43,10 @@ class Slots {
     }
   }
   std::size_t Held() const { return held_.size(); }
+  void GiveAllBack() {
+    for (auto& [slot, tag] : held_) YrSlabHeap::Free(slot, size_);
+    held_.clear();
+  }
 
  private:
   std::size_t size_;
@@ -82,6 +87,59 @@ TEST(SlabHeap, KeepsOneEmptySlabPerSizeAndNoneOnceTheLibraryUnloads) {
   EXPECT_EQ(YrSlabHeap::Slabs(), 1u) << "the slab of a live slot stays";
   YrSlabHeap::Free(slot, 48);
   EXPECT_EQ(YrSlabHeap::Slabs(), 0u);
+}
+
+// Each case starts and ends with the library unloaded, so that no slot of another test shares a
+// region with its own.
+class SlabHeapRegions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DestroyProcessWideObjects();
+    ASSERT_EQ(YrSlabHeap::BytesReserved(), 0u) << "every region went with the last unload";
+  }
+  void TearDown() override { DestroyProcessWideObjects(); }
+
+  static std::size_t SlotsFilling(double regions, std::size_t size) {
+    return static_cast<std::size_t>(regions * kRegionBytes / size);
+  }
+};
+
+TEST_F(SlabHeapRegions, FillsSeveralRegionsAndGivesThemBackWhenTheyEmpty) {
+  Slots slots(256);
+  for (std::size_t i = SlotsFilling(4.5, 256); i > 0; --i) slots.Take();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), 5 * kRegionBytes);
+  slots.ExpectIntact();
+
+  slots.GiveAllBack();
+  EXPECT_EQ(YrSlabHeap::Slabs(), 1u);
+  EXPECT_LT(YrSlabHeap::BytesReserved(), 4 * kRegionBytes) << "only a few empty regions stay";
+  DestroyProcessWideObjects();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), 0u);
+}
+
+// More than half a region of one size, then of another: the second fits only in the slabs that
+// the first gave back.
+TEST_F(SlabHeapRegions, ServesOneSizeFromTheSlabsThatAnotherGaveBack) {
+  Slots first(48);
+  for (std::size_t i = SlotsFilling(0.6, 48); i > 0; --i) first.Take();
+  first.GiveAllBack();
+  Slots second(200);
+  for (std::size_t i = SlotsFilling(0.6, 200); i > 0; --i) second.Take();
+  second.ExpectIntact();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), kRegionBytes);
+}
+
+// A region that empties while the library is loaded stays for the next slabs; a slot taken from it
+// again reads as taken, and the region goes once the library unloads and its last slot is freed.
+TEST_F(SlabHeapRegions, KeepsARegionOfLiveSlotsUntilItsLastSlotIsFreed) {
+  Slots slots(120);
+  for (std::size_t i = SlotsFilling(0.2, 120); i > 0; --i) slots.Take();
+  slots.GiveAllBack();
+  slots.Take();
+  DestroyProcessWideObjects();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), kRegionBytes) << "the region of a live slot stays";
+  slots.GiveAllBack();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "util/system_regions.h"
+
+#include <cstdint>
+#include <new>
+
+// Under AddressSanitizer a region comes from the heap, where the leak checker looks for the
+// pointers that the slots of a region hold; a mapping of its own it would not search.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#include <sys/mman.h>
+#define YRDB_MAPS_REGIONS 1
+#endif
+
+namespace TALVOR::KIVAN::DB::detail {
+
+#if defined(YRDB_MAPS_REGIONS)
+
+namespace {
+
+void Unmap(std::uintptr_t start, std::size_t bytes) {
+  if (bytes > 0) munmap(reinterpret_cast<void*>(start), bytes);
+}
+
+}  // namespace
+
+void* MapRegion() {
+  // Twice the size, so that an aligned region lies inside it; the rest goes back at once.
+  void* mapping = mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+  const std::uintptr_t region = (start + kRegionBytes - 1) & ~(kRegionBytes - 1);
+  Unmap(start, region - start);
+  Unmap(region + kRegionBytes, start + kRegionBytes - region);
+  // A wish only: where huge pages are off, the region simply takes its pages one by one.
+  madvise(reinterpret_cast<void*>(region), kRegionBytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(region);
+}
+
+void UnmapRegion(void* region) noexcept { munmap(region, kRegionBytes); }
+
+#else
+
+void* MapRegion() { return ::operator new(kRegionBytes, std::align_val_t{kRegionBytes}); }
+
+void UnmapRegion(void* region) noexcept {
+  ::operator delete(region, std::align_val_t{kRegionBytes});
+}
+
+#endif
+
+}  // namespace TALVOR::KIVAN::DB::detail
