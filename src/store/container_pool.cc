@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <functional>
 
-// Lets AddressSanitizer see the use of a released container, although its slab lives on.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(address, size)
-#define ASAN_UNPOISON_MEMORY_REGION(address, size)
-#endif
+// Released containers are poisoned, so that AddressSanitizer sees their use although their slab
+// lives on.
+#include "util/address_sanitizer.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {

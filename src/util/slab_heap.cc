@@ -4,16 +4,10 @@
 #include <cstdint>
 #include <new>
 
+// Freed slots are poisoned, so that AddressSanitizer sees their use although their slab lives on.
+#include "util/address_sanitizer.h"
 #include "util/process_wide.h"
 #include "util/system_regions.h"
-
-// Lets AddressSanitizer see the use of a freed slot, although its slab lives on.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#endif
 
 // Slabs are cut from regions of the system, a chunk each, so that the memory grows in large steps
 // and a slab that one size gives back serves any size next. A slab is aligned to its own size and

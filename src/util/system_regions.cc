@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <new>
 
+#include "util/address_sanitizer.h"
+
 // Under AddressSanitizer a region comes from the heap, where the leak checker looks for the
 // pointers that the slots of a region hold; a mapping of its own it would not search.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && !defined(YRDB_ADDRESS_SANITIZER)
 #include <sys/mman.h>
 #define YRDB_MAPS_REGIONS 1
 #endif
