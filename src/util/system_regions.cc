@@ -5,16 +5,13 @@
 
 #include "util/address_sanitizer.h"
 
-// Under AddressSanitizer a region comes from the heap, where the leak checker looks for the
-// pointers that the slots of a region hold; a mapping of its own it would not search.
-#if defined(__linux__) && !defined(YRDB_ADDRESS_SANITIZER)
+#if defined(__linux__)
 #include <sys/mman.h>
-#define YRDB_MAPS_REGIONS 1
 #endif
 
 namespace TALVOR::KIVAN::DB::detail {
 
-#if defined(YRDB_MAPS_REGIONS)
+#if defined(__linux__)
 
 namespace {
 
@@ -24,7 +21,7 @@ void Unmap(std::uintptr_t start, std::size_t bytes) {
 
 }  // namespace
 
-void* MapRegion() {
+void* MapPages() {
   // Twice the size, so that an aligned region lies inside it; the rest goes back at once.
   void* mapping = mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -38,7 +35,14 @@ void* MapRegion() {
   return reinterpret_cast<void*>(region);
 }
 
-void UnmapRegion(void* region) noexcept { munmap(region, kRegionBytes); }
+void UnmapPages(void* region) noexcept { munmap(region, kRegionBytes); }
+
+#endif
+
+#if defined(__linux__) && !defined(YRDB_ADDRESS_SANITIZER)
+
+void* MapRegion() { return MapPages(); }
+void UnmapRegion(void* region) noexcept { UnmapPages(region); }
 
 #else
 

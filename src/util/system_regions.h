@@ -15,4 +15,11 @@ void* MapRegion();
 // `region` is one that MapRegion gave.
 void UnmapRegion(void* region) noexcept;
 
+#if defined(__linux__)
+// The mapping of its own that MapRegion makes, except under AddressSanitizer, where a region comes
+// from the heap so that the leak checker searches the pointers its slots hold.
+void* MapPages();
+void UnmapPages(void* region) noexcept;
+#endif
+
 }  // namespace TALVOR::KIVAN::DB::detail
