@@ -39,7 +39,22 @@ void UnmapPages(void* region) noexcept { munmap(region, kRegionBytes); }
 
 #endif
 
-#if defined(__linux__) && !defined(YRDB_ADDRESS_SANITIZER)
+#if defined(YRDB_ADDRESS_SANITIZER)
+
+// Cut from a heap block of twice the size, which keeps its address just before the region: from
+// the plain operator new, not the aligned one, so that a test that makes the one fail fails this.
+void* MapRegion() {
+  const auto block = reinterpret_cast<std::uintptr_t>(::operator new(2 * kRegionBytes));
+  const std::uintptr_t region = (block + sizeof(void*) + kRegionBytes - 1) & ~(kRegionBytes - 1);
+  reinterpret_cast<std::uintptr_t*>(region)[-1] = block;
+  return reinterpret_cast<void*>(region);
+}
+
+void UnmapRegion(void* region) noexcept {
+  ::operator delete(reinterpret_cast<void*>(static_cast<std::uintptr_t*>(region)[-1]));
+}
+
+#elif defined(__linux__)
 
 void* MapRegion() { return MapPages(); }
 void UnmapRegion(void* region) noexcept { UnmapPages(region); }
