@@ -9,10 +9,10 @@
 #include "util/process_wide.h"
 #include "util/system_regions.h"
 
-// Slabs are cut from regions of the system, a chunk each, so that the memory grows in large steps
-// and a slab that one size gives back serves any size next. A slab is aligned to its own size and
-// a chunk to its own, so that a slot finds its slab, and a slab its chunk, by masking its address.
-// The head of a chunk lies in its first slab, after that slab's own head.
+// A chunk is a region taken from the system and cut into slabs, so that the memory grows in large
+// steps and a slab that one size gives back serves any size next. A slab is aligned to its own size
+// and a chunk to its own, so that a slot finds its slab, and a slab its chunk, by masking its
+// address. The head of a chunk lies in its first slab, after that slab's own head.
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -29,8 +29,8 @@ constexpr std::size_t RoundUp(std::size_t size) { return (size + kGrain - 1) / k
 
 // The head of each slab. A slot is free when it is in `free` or at or beyond `fresh`.
 struct Slab {
-  Slab* prev;  // In the list of its size's slabs with a free slot, or its chunk's given back.
-  Slab* next;
+  Slab* prev;  // In the list of its size's slabs with a free slot.
+  Slab* next;  // Also in the list of its chunk's slabs given back.
   void* free;         // Freed slots, each holding the address of the next.
   std::size_t fresh;  // Offset of the first slot never handed out.
   std::size_t live;   // Slots handed out.
