@@ -273,11 +273,15 @@ class YrSharedMap {
   bool IsShared() const { return header_ && (header_->owners & ~kInSlab) > 1; }
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
 
-  // Field ids mostly run densely from 0, so that an entry often sits at its key's position; with
-  // the keys ascending and unique, that entry is the one of the key, and no search is needed.
+  // Field ids mostly run densely from the first (0 for a type's fields, 1 for the system fields),
+  // so that an entry often sits at its key's distance from the first key; with the keys ascending
+  // and unique, that entry is the one of the key, and no search is needed. A key below the first
+  // wraps round to a distance beyond the size.
   const Entry* AtOwnPosition(Key key) const {
     if constexpr (std::is_unsigned_v<Key>) {
-      if (key < size() && Entries()[key].key == key) return Entries() + key;
+      if (size() == 0) return nullptr;
+      const Key distance = key - Entries()[0].key;
+      if (distance < size() && Entries()[distance].key == key) return Entries() + distance;
     }
     return nullptr;
   }
