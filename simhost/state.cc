@@ -32,7 +32,7 @@ bool CanAddObject() {
 }
 
 // Room is made in the lists first, so that running out of memory leaves the part as it was.
-int AddObject(Object object) {
+int AddObject(Object&& object) {
   Part& part = *TheHost().part;
   const int index = part.next_index;
   const bool group = object.host_class == kGroupClass;

@@ -296,8 +296,8 @@ inline Object* Find(int index, int host_class) {
 
 bool CanAddObject();
 
-// Files the object under a new index and returns that. Requires CanAddObject().
-int AddObject(Object object);
+// Files the object, moved from, under a new index and returns that. Requires CanAddObject().
+int AddObject(Object&& object);
 
 // The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);
