@@ -21,22 +21,9 @@ Host* NewHost() { return new Host; }
 
 bool FailsNow(Fault& fault) { return fault.failing_calls.erase(fault.calls) != 0; }
 
-// No object has an index below 1, which spares a free object's destructor the search of the map.
-Object* Find(int index) {
-  Part* part = TheHost().part.get();
-  if (!part || index < 1) return nullptr;
-  Object* object = nullptr;
-  if (static_cast<std::size_t>(index) < part->directory.size()) {
-    object = part->directory[index];
-  } else if (const auto found = part->objects.find(index); found != part->objects.end()) {
-    object = &found->second;
-  }
-  return object && object->record.live ? object : nullptr;
-}
-
-Object* Find(int index, int host_class) {
-  Object* object = Find(index);
-  return object && object->host_class == host_class ? object : nullptr;
+Object* FindBeyondDirectory(Part& part, int index) {
+  const auto found = part.objects.find(index);
+  return found != part.objects.end() ? &found->second : nullptr;
 }
 
 bool CanAddObject() {
@@ -45,7 +32,7 @@ bool CanAddObject() {
 }
 
 // Room is made in the lists first, so that running out of memory leaves the part as it was.
-int AddObject(Object object) {
+int AddObject(Object&& object) {
   Part& part = *TheHost().part;
   const int index = part.next_index;
   const bool group = object.host_class == kGroupClass;

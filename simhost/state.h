@@ -275,14 +275,29 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
 // Gives the objects of a part that is no longer active back to their factories.
 void Discard(std::unique_ptr<Part> part);
 
-// The live object of the active part, or null.
-Object* Find(int index);
-Object* Find(int index, int host_class);
+// The object of an index beyond the part's directory, live or not, or null.
+Object* FindBeyondDirectory(Part& part, int index);
+
+// The live object of the active part, or null. Inline, as nearly every call of the host looks an
+// object up, most of them in the directory. No object has an index below 1, which spares a free
+// object's destructor the search of the map.
+inline Object* Find(int index) {
+  Part* part = TheHost().part.get();
+  if (!part || index < 1) return nullptr;
+  const auto slot = static_cast<std::size_t>(index);
+  Object* object =
+      slot < part->directory.size() ? part->directory[slot] : FindBeyondDirectory(*part, index);
+  return object && object->record.live ? object : nullptr;
+}
+inline Object* Find(int index, int host_class) {
+  Object* object = Find(index);
+  return object && object->host_class == host_class ? object : nullptr;
+}
 
 bool CanAddObject();
 
-// Files the object under a new index and returns that. Requires CanAddObject().
-int AddObject(Object object);
+// Files the object, moved from, under a new index and returns that. Requires CanAddObject().
+int AddObject(Object&& object);
 
 // The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);

@@ -80,17 +80,19 @@ std::unique_ptr<YrObj> YrFactoryEntity::NewEmptyObj() const {
 }
 
 std::unique_ptr<YrObj> YrFactoryEntity::NewDefaultObj() const {
-  const YrEntityDef* def = YrSchemaRegistry::GetInstance().FindEntity(module_, type_);
-  if (!def) return nullptr;
-  std::unique_ptr<YrEntityData> data = NewDefaultData(*def);
+  std::unique_ptr<YrEntityData> data = NewDefaultData();
   if (!data) return nullptr;
   auto entity = std::make_unique<YrObjEntity>();
   entity->SetData(std::move(data));
   return entity;
 }
 
-std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData(const YrEntityDef& def) const {
-  const std::uint64_t generation = YrSchemaRegistry::GetInstance().Generation();
+// A prototype of the registry's present state stands for the type's record, which it was built
+// from: every change of the registry, an unregistered type too, makes it stale. So the record is
+// looked up only when the defaults are built step by step.
+std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData() const {
+  const YrSchemaRegistry& registry = YrSchemaRegistry::GetInstance();
+  const std::uint64_t generation = registry.Generation();
   const bool current =
       prototype_.valid && prototype_.generation == generation && prototype_.version == version_;
   if (current && prototype_.data) {
@@ -98,9 +100,11 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData(const YrEntityDef&
     prototype_.data->DeepCopyTo(*data);
     return data;
   }
+  const YrEntityDef* def = registry.FindEntity(module_, type_);
+  if (!def) return nullptr;
   auto data = MakeEntityData(module_, type_, version_, /*tracking=*/false);
   YrDefaultsRun run;
-  if (!ApplyEntityDefaults(run, *data, def)) return nullptr;
+  if (!ApplyEntityDefaults(run, *data, *def)) return nullptr;
   if (!current) {
     std::unique_ptr<YrEntityData> copy;
     if (run.clean) {

@@ -11,8 +11,6 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-struct YrEntityDef;
-
 // The host's family of all blocks of this library.
 constexpr std::int64_t kBlockFamily = 2;
 
@@ -52,8 +50,9 @@ class YrFactoryEntity final : public YrFactory {
   std::unique_ptr<YrObj> NewEmptyObj() const override;
   std::unique_ptr<YrObj> NewDefaultObj() const override;
 
-  // A new block with the registered defaults, or null when one cannot be applied.
-  std::unique_ptr<YrEntityData> NewDefaultData(const YrEntityDef& def) const;
+  // A new block with the registered defaults, or null when the type is not registered or a default
+  // cannot be applied.
+  std::unique_ptr<YrEntityData> NewDefaultData() const;
 
   std::uint32_t module_;
   std::uint32_t type_;

@@ -19,7 +19,8 @@ namespace TALVOR::KIVAN::DB::detail {
 // Unshare first to keep it private. Insert and Unshare move the entries.
 //
 // Value is trivially copyable, or has a Share() that copies it without the heap data behind it
-// (and may have an AddSharer(), after which a copy of its bytes shares as well).
+// (and may have an AddSharer(), after which a copy of its bytes shares as well, and a
+// TakeOwnBytes(), after which such a copy is a deep one).
 template <typename Key, typename Value>
 class YrSharedMap {
  public:
@@ -107,7 +108,13 @@ class YrSharedMap {
   }
 
   // A map that shares nothing with this one.
-  YrSharedMap DeepCopy() const { return Copy(size(), &CopyValue, kFresh); }
+  YrSharedMap DeepCopy() const {
+    if constexpr (CopiedAsBytes<Value>::value || std::is_trivially_copyable_v<Value>) {
+      return BytesCopy();
+    } else {
+      return Copy(size(), &CopyValue, kFresh);
+    }
+  }
 
  private:
   struct Header {
@@ -136,6 +143,13 @@ class YrSharedMap {
   struct SharedAsBytes<V, std::void_t<decltype(std::declval<const V&>().AddSharer())>>
       : std::true_type {};
 
+  // A value with TakeOwnBytes is copied deep by a copy of its bytes once TakeOwnBytes has run.
+  template <typename V, typename = void>
+  struct CopiedAsBytes : std::false_type {};
+  template <typename V>
+  struct CopiedAsBytes<V, std::void_t<decltype(std::declval<V&>().TakeOwnBytes())>>
+      : std::true_type {};
+
   // The copy that Unshare makes: for values shared by their bytes, one copy of the whole array,
   // which is most of the cost of a change set's first scalar write.
   YrSharedMap ShareCopy() const {
@@ -149,6 +163,28 @@ class YrSharedMap {
     } else {
       return Copy(size(), &ShareValue);
     }
+  }
+
+  // DeepCopy for values copied as bytes, and trivially copyable ones: one copy of the whole array,
+  // each value then taking heap data of its own. The size counts only the values that own theirs,
+  // so a copy that fails half-way releases nothing of this map.
+  YrSharedMap BytesCopy() const {
+    const std::uint32_t count = size();
+    YrSharedMap copy = Allocate(count, kFresh);
+    if (count == 0) return copy;
+    Entry* const entries = copy.Entries();
+    std::memcpy(static_cast<void*>(entries), Entries(), count * sizeof(Entry));
+    if constexpr (CopiedAsBytes<Value>::value) {
+      std::uint32_t owned = 0;
+      try {
+        for (; owned < count; ++owned) entries[owned].value.TakeOwnBytes();
+      } catch (...) {
+        copy.header_->size = owned;
+        throw;
+      }
+    }
+    copy.header_->size = count;
+    return copy;
   }
 
   static Value CopyValue(const Value& value) { return value; }
@@ -237,11 +273,15 @@ class YrSharedMap {
   bool IsShared() const { return header_ && (header_->owners & ~kInSlab) > 1; }
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
 
-  // Field ids mostly run densely from 0, so that an entry often sits at its key's position; with
-  // the keys ascending and unique, that entry is the one of the key, and no search is needed.
+  // Field ids mostly run densely from the first (0 for a type's fields, 1 for the system fields),
+  // so that an entry often sits at its key's distance from the first key; with the keys ascending
+  // and unique, that entry is the one of the key, and no search is needed. A key below the first
+  // wraps round to a distance beyond the size.
   const Entry* AtOwnPosition(Key key) const {
     if constexpr (std::is_unsigned_v<Key>) {
-      if (key < size() && Entries()[key].key == key) return Entries() + key;
+      if (size() == 0) return nullptr;
+      const Key distance = key - Entries()[0].key;
+      if (distance < size() && Entries()[distance].key == key) return Entries() + distance;
     }
     return nullptr;
   }

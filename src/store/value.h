@@ -44,6 +44,11 @@ class YrValue {
   void AddSharer() const noexcept {
     if (YrBytes* bytes = Bytes()) YrContainerPool::AddOwner(bytes);
   }
+  // What the copy constructor adds to a copy of the value's own bytes: after it, a memcpy of a
+  // value is a deep copy of it. Nothing of the source is released.
+  void TakeOwnBytes() {
+    if (code_ == YR_TYPE_DATA) CopyBytes();
+  }
   void Unshare();
 
   YrType Code() const { return code_; }

@@ -60,18 +60,14 @@ TEST_F(SharedMap, BehavesLikeIndependentMapsUnderRandomSharing) {
   EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u);
 }
 
-// Keys that run densely from 0 sit at their own positions, and a look-up may start there; these
-// layouts put every other key, or a key beyond the end, at the position that a probe reads.
+// Keys that run densely from the first sit at their distance from it, and a look-up may start
+// there; these layouts put every other key, or a key beyond the end, at the position that a probe
+// reads.
 TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
   const std::vector<std::vector<std::uint32_t>> layouts = {
-      {0, 1, 2, 3, 4},
-      {1, 2, 3, 4, 5},
-      {0, 2, 4, 6},
-      {0, 1, 5, 6, 7},
-      {3},
-      {0, 1, 2, 10, 11, 12},
-      {7, 8, 9, 0x7FFFFFFF},
-      {0xFFFFFFFE, 0xFFFFFFFF},
+      {0, 1, 2, 3, 4},       {1, 2, 3, 4, 5},          {1, 3, 4, 5}, {2, 4, 5, 6, 14},
+      {0, 2, 4, 6},          {0, 1, 5, 6, 7},          {3},          {0, 1, 2, 10, 11, 12},
+      {7, 8, 9, 0x7FFFFFFF}, {0xFFFFFFFE, 0xFFFFFFFF},
   };
   for (const auto& keys : layouts) {
     std::vector<YrSharedMap<std::uint32_t, int>::Entry> entries;
