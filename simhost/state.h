@@ -22,6 +22,7 @@
 #include "host/orra/net_run.h"
 #include "node_arena.h"
 #include "simhost/control.h"
+#include "undo_step.h"
 
 namespace simhost {
 
@@ -134,16 +135,6 @@ struct Object {
 
   std::unique_ptr<ObjectExtras> extras;
 };
-
-// A block's state as the undo history keeps it: a free object of the block's factory.
-struct SavedState {
-  int index;
-  YrDbBaseObj* state;  // Null once the block is deleted, and then the step cannot be restored.
-};
-
-// What one edit changed: each block it touched, once, as it was before (or, for a redo, as it was
-// before the undo).
-using Step = std::vector<SavedState>;
 
 struct History {
   std::uint64_t edit = 1;  // The serial number of the edit in progress.

@@ -159,7 +159,7 @@ bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
 bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
   History& history = TheHost().part->history;
   if (block.kept_in_edit == history.edit) return true;
-  MakeRoomForOneMore(history.open);
+  history.open.reserve(history.open.size() + 1);
   YrDbBaseObj* state = MakeCopy(block, impl);
   if (!state) return false;
   history.open.push_back({index, state});
