@@ -72,7 +72,7 @@ YrObj* YrFactory::Adopt(std::unique_ptr<YrObj> object) const {
 }
 
 void YrFactoryEntity::RaiseVersion(std::uint16_t version) {
-  version_ = std::max(version_, version);
+  SetVersion(std::max(GetVersion(), version));
 }
 
 std::unique_ptr<YrObj> YrFactoryEntity::NewEmptyObj() const {
@@ -80,7 +80,7 @@ std::unique_ptr<YrObj> YrFactoryEntity::NewEmptyObj() const {
 }
 
 std::unique_ptr<YrObj> YrFactoryEntity::NewDefaultObj() const {
-  const YrEntityDef* def = YrSchemaRegistry::GetInstance().FindEntity(module_, type_);
+  const YrEntityDef* def = YrSchemaRegistry::GetInstance().FindEntity(GetModule(), GetType());
   if (!def) return nullptr;
   std::unique_ptr<YrEntityData> data = NewDefaultData(*def);
   if (!data) return nullptr;
@@ -92,13 +92,13 @@ std::unique_ptr<YrObj> YrFactoryEntity::NewDefaultObj() const {
 std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData(const YrEntityDef& def) const {
   const std::uint64_t generation = YrSchemaRegistry::GetInstance().Generation();
   const bool current =
-      prototype_.valid && prototype_.generation == generation && prototype_.version == version_;
+      prototype_.valid && prototype_.generation == generation && prototype_.version == GetVersion();
   if (current && prototype_.data) {
     auto data = std::make_unique<YrEntityData>(/*tracking=*/false);
     prototype_.data->DeepCopyTo(*data);
     return data;
   }
-  auto data = MakeEntityData(module_, type_, version_, /*tracking=*/false);
+  auto data = MakeEntityData(GetModule(), GetType(), GetVersion(), /*tracking=*/false);
   YrDefaultsRun run;
   if (!ApplyEntityDefaults(run, *data, def)) return nullptr;
   if (!current) {
@@ -107,7 +107,7 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData(const YrEntityDef&
       copy = std::make_unique<YrEntityData>(/*tracking=*/false);
       data->DeepCopyTo(*copy);
     }
-    prototype_ = {generation, version_, true, std::move(copy)};
+    prototype_ = {generation, GetVersion(), true, std::move(copy)};
   }
   return data;
 }
