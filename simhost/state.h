@@ -278,7 +278,10 @@ int AddObject(Object object);
 // The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);
 void ForgetLastFactory();  // Whenever the logged factories change.
+// Inline for the factory found last, as every touch asks.
 inline YrDbBaseFac* FactoryOf(const Object& block) {
+  const auto& [key, factory] = TheHost().last_factory;
+  if (factory && key.first == block.family && key.second == block.class_key) return factory;
   return LookUpFactory(block.family, block.class_key);
 }
 
