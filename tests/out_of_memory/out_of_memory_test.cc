@@ -385,17 +385,25 @@ TEST_F(OutOfMemory, SavesNoSecondQuoteForATargetThatHasOne) {
   EXPECT_GT(tried, 1) << "the saves allocate nothing";
 }
 
+// A part and the type (1, 20) with the int field 1, 7 by default.
+void StartWithEntityType() {
+  StartWithType(20, [](YrRegisterHelper& type) { type.AddField(1, 7); });
+}
+
+// A stored entity of that type, with no access object left open on it.
+YrHandle SaveEntity() {
+  YrHelper::YrHelperPimpl entity(1, 20, 0);
+  return entity.SetGlobalAutoReferable(false) ? entity.Save() : YrInValidHandle();
+}
+
 // A write whose touch runs out of memory keeps no half-made snapshot: each object that the touch
 // made for it is the state filed in the edit's step, and the next write's touch keeps the state
 // that the undo puts back.
 TEST_F(OutOfMemory, KeepsNoHalfMadeSnapshotWhenATouchFails) {
   bool failed = true;
   for (int nth = 1; failed; ++nth) {
-    ASSERT_NO_FATAL_FAILURE(StartWithType(20, [](YrRegisterHelper& type) { type.AddField(1, 7); }));
-    const YrHandle entity = [] {
-      YrHelper::YrHelperPimpl made(1, 20, 0);
-      return made.SetGlobalAutoReferable(false) ? made.Save() : YrInValidHandle();
-    }();
+    ASSERT_NO_FATAL_FAILURE(StartWithEntityType());
+    const YrHandle entity = SaveEntity();
     ASSERT_TRUE(YrIsHandleValid(entity));
     const auto value = [&] {
       int read = 0;
@@ -430,13 +438,9 @@ TEST_F(OutOfMemory, KeepsNoHalfMadeSnapshotWhenATouchFails) {
 TEST_F(OutOfMemory, UndoesAWholeStepOrNothing) {
   bool failed = true;
   for (int nth = 1; failed; ++nth) {
-    ASSERT_NO_FATAL_FAILURE(StartWithType(20, [](YrRegisterHelper& type) { type.AddField(1, 7); }));
-    const auto save = [] {
-      YrHelper::YrHelperPimpl entity(1, 20, 0);
-      return entity.SetGlobalAutoReferable(false) ? entity.Save() : YrInValidHandle();
-    };
-    const YrHandle first = save();
-    const YrHandle second = save();
+    ASSERT_NO_FATAL_FAILURE(StartWithEntityType());
+    const YrHandle first = SaveEntity();
+    const YrHandle second = SaveEntity();
     const YrHandle task = YrTaskHelper().Save();
     ASSERT_TRUE(YrIsHandleValid(first) && YrIsHandleValid(second) && YrIsHandleValid(task));
     const auto state = [&] {
