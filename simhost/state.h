@@ -22,6 +22,7 @@
 #include "host/orra/net_run.h"
 #include "node_arena.h"
 #include "simhost/control.h"
+#include "undo_step.h"
 
 namespace simhost {
 
@@ -134,16 +135,6 @@ struct Object {
 
   std::unique_ptr<ObjectExtras> extras;
 };
-
-// A block's state as the undo history keeps it: a free object of the block's factory.
-struct SavedState {
-  int index;
-  YrDbBaseObj* state;  // Null once the block is deleted, and then the step cannot be restored.
-};
-
-// What one edit changed: each block it touched, once, as it was before (or, for a redo, as it was
-// before the undo).
-using Step = std::vector<SavedState>;
 
 struct History {
   std::uint64_t edit = 1;  // The serial number of the edit in progress.
@@ -302,7 +293,10 @@ int AddObject(Object&& object);
 // The factory logged for a class, or null. Unlike YrDbBaseFacGet, never fails on demand.
 YrDbBaseFac* LookUpFactory(std::int64_t family, std::int64_t class_key);
 void ForgetLastFactory();  // Whenever the logged factories change.
+// Inline for the factory found last, as every touch asks.
 inline YrDbBaseFac* FactoryOf(const Object& block) {
+  const auto& [key, factory] = TheHost().last_factory;
+  if (factory && key.first == block.family && key.second == block.class_key) return factory;
   return LookUpFactory(block.family, block.class_key);
 }
 

@@ -23,11 +23,22 @@ namespace {
 
 History* ActiveHistory() { return TheHost().part ? &TheHost().part->history : nullptr; }
 
+// The object filed under the index, deleted or not: a deleted block's states go back to its
+// factory too.
+const Object* AnyObject(const Part& part, int index) {
+  const auto listed = static_cast<std::size_t>(index);
+  if (index > 0 && listed < part.directory.size() && part.directory[listed]) {
+    return part.directory[listed];
+  }
+  const auto found = part.objects.find(index);
+  return found == part.objects.end() ? nullptr : &found->second;
+}
+
 void Release(const Part& part, SavedState& saved) {
   YrDbBaseObj* state = std::exchange(saved.state, nullptr);
   if (!state) return;
-  const auto block = part.objects.find(saved.index);
-  YrDbBaseFac* factory = block == part.objects.end() ? nullptr : FactoryOf(block->second);
+  const Object* block = AnyObject(part, saved.index);
+  YrDbBaseFac* factory = block ? FactoryOf(*block) : nullptr;
   if (factory) factory->Delete(state);
 }
 
@@ -159,7 +170,7 @@ bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
 bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
   History& history = TheHost().part->history;
   if (block.kept_in_edit == history.edit) return true;
-  MakeRoomForOneMore(history.open);
+  history.open.reserve(history.open.size() + 1);
   YrDbBaseObj* state = MakeCopy(block, impl);
   if (!state) return false;
   history.open.push_back({index, state});

@@ -72,7 +72,7 @@ YrObj* YrFactory::Adopt(std::unique_ptr<YrObj> object) const {
 }
 
 void YrFactoryEntity::RaiseVersion(std::uint16_t version) {
-  version_ = std::max(version_, version);
+  SetVersion(std::max(GetVersion(), version));
 }
 
 std::unique_ptr<YrObj> YrFactoryEntity::NewEmptyObj() const {
@@ -94,15 +94,15 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData() const {
   const YrSchemaRegistry& registry = YrSchemaRegistry::GetInstance();
   const std::uint64_t generation = registry.Generation();
   const bool current =
-      prototype_.valid && prototype_.generation == generation && prototype_.version == version_;
+      prototype_.valid && prototype_.generation == generation && prototype_.version == GetVersion();
   if (current && prototype_.data) {
     auto data = std::make_unique<YrEntityData>(/*tracking=*/false);
     prototype_.data->DeepCopyTo(*data);
     return data;
   }
-  const YrEntityDef* def = registry.FindEntity(module_, type_);
+  const YrEntityDef* def = registry.FindEntity(GetModule(), GetType());
   if (!def) return nullptr;
-  auto data = MakeEntityData(module_, type_, version_, /*tracking=*/false);
+  auto data = MakeEntityData(GetModule(), GetType(), GetVersion(), /*tracking=*/false);
   YrDefaultsRun run;
   if (!ApplyEntityDefaults(run, *data, *def)) return nullptr;
   if (!current) {
@@ -111,7 +111,7 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData() const {
       copy = std::make_unique<YrEntityData>(/*tracking=*/false);
       data->DeepCopyTo(*copy);
     }
-    prototype_ = {generation, version_, true, std::move(copy)};
+    prototype_ = {generation, GetVersion(), true, std::move(copy)};
   }
   return data;
 }

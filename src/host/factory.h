@@ -24,25 +24,32 @@ class YrFactory : public YrDbBaseFac {
   // With change tracking off. Null for an entity type that is not registered.
   YrObj* CreateWithDefaults();
 
-  virtual std::uint32_t GetModule() const = 0;
-  virtual std::uint32_t GetType() const = 0;
-  virtual std::uint16_t GetVersion() const = 0;
+  // Plain members rather than virtual calls: every object made, a snapshot's too, is stamped.
+  std::uint32_t GetModule() const { return module_; }
+  std::uint32_t GetType() const { return type_; }
+  std::uint16_t GetVersion() const { return version_; }
+
+ protected:
+  YrFactory(std::uint32_t module, std::uint32_t type, std::uint16_t version)
+      : module_(module), type_(type), version_(version) {}
+
+  void SetVersion(std::uint16_t version) { version_ = version; }
 
  private:
   virtual std::unique_ptr<YrObj> NewEmptyObj() const = 0;
   virtual std::unique_ptr<YrObj> NewDefaultObj() const = 0;  // Null on failure.
 
   YrObj* Adopt(std::unique_ptr<YrObj> object) const;
+
+  std::uint32_t module_;
+  std::uint32_t type_;
+  std::uint16_t version_;
 };
 
 class YrFactoryEntity final : public YrFactory {
  public:
   YrFactoryEntity(std::uint32_t module, std::uint32_t type, std::uint16_t version)
-      : module_(module), type_(type), version_(version) {}
-
-  std::uint32_t GetModule() const override { return module_; }
-  std::uint32_t GetType() const override { return type_; }
-  std::uint16_t GetVersion() const override { return version_; }
+      : YrFactory(module, type, version) {}
 
   void RaiseVersion(std::uint16_t version);  // Never lowers it.
 
@@ -53,10 +60,6 @@ class YrFactoryEntity final : public YrFactory {
   // A new block with the registered defaults, or null when the type is not registered or a default
   // cannot be applied.
   std::unique_ptr<YrEntityData> NewDefaultData() const;
-
-  std::uint32_t module_;
-  std::uint32_t type_;
-  std::uint16_t version_;
 
   // The defaults as the last block built for this schema state got them, copied whole into each
   // new block. Only defaults that every new block gets the same way, without a report, are kept:
@@ -73,9 +76,7 @@ class YrFactoryEntity final : public YrFactory {
 template <typename Obj, std::uint32_t kType>
 class YrBuiltInFactory : public YrFactory {
  public:
-  std::uint32_t GetModule() const final { return kBaseModule; }
-  std::uint32_t GetType() const final { return kType; }
-  std::uint16_t GetVersion() const final { return 0; }
+  YrBuiltInFactory() : YrFactory(kBaseModule, kType, 0) {}
 
  private:
   std::unique_ptr<YrObj> NewEmptyObj() const final { return std::make_unique<Obj>(); }

@@ -27,7 +27,10 @@ class YrNetOpState {
   // The objects that the library has put into the list of the running copy or delete: 0 once
   // listed, 1 once the list message has passed through them.
   static IndexStates& AddedSet();
-  static bool HasIdx(const IndexStates& map, int index) { return map.count(index) != 0; }
+  // Asked of every object that the host copies, in a run or not: an empty set answers at once.
+  static bool HasIdx(const IndexStates& map, int index) {
+    return !map.empty() && map.count(index) != 0;
+  }
   static bool IsFlagged(int index);
   static bool SetFlagged(int index);  // False when the index is not listed.
   // Flags a listed index that the list message has not passed yet, with one look-up; false for

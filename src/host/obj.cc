@@ -145,7 +145,8 @@ int YrObjWith<Data>::MoveTo(YrDbBaseObj* target) {
 }
 
 template <typename Data>
-int YrObjWith<Data>::CopyBlockTo(YrDbBaseObj* target, void (*copy)(const Data& from, Data& to)) {
+template <typename Copy>
+int YrObjWith<Data>::CopyBlockTo(YrDbBaseObj* target, Copy copy) {
   YrObjWith* twin = PrepareTarget(target);
   if (!twin) return -1;
   auto block = std::make_unique<Data>(/*tracking=*/true);

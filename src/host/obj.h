@@ -62,7 +62,7 @@ class YrObj : public YrDbBaseObj {
   // ---- What the entries dispatch to
 
   // True until the object is a block of the part.
-  virtual bool IsTemporary() const { return GetIdx() < 0; }
+  bool IsTemporary() const { return GetIdx() < 0; }
 
   // The target must be an object of the same class that has no block yet. A move leaves the block
   // without holders (see YrChangeState::DropHolders) and tells this object's watches.
@@ -138,7 +138,9 @@ class YrObjWith : public YrObj {
  private:
   // Null when the copy is refused.
   YrObjWith* PrepareTarget(YrDbBaseObj* target);
-  int CopyBlockTo(YrDbBaseObj* target, void (*copy)(const Data& from, Data& to));
+  // `copy(from, to)` fills the new block.
+  template <typename Copy>
+  int CopyBlockTo(YrDbBaseObj* target, Copy copy);
 };
 
 extern template class YrObjWith<YrEntityData>;

@@ -7,8 +7,10 @@
 
 #include "access/move_flight.h"
 #include "host/obj.h"
+#include "host/object_store.h"
 #include "schema/convert_field_type.h"
 #include "schema/upgrade.h"
+#include "simhost/control.h"
 #include "simhost/memory_stream.h"
 #include "support/read_block.h"
 #include "support/record_bytes.h"
@@ -383,20 +385,62 @@ TEST_F(OutOfMemory, SavesNoSecondQuoteForATargetThatHasOne) {
   EXPECT_GT(tried, 1) << "the saves allocate nothing";
 }
 
+// A part and the type (1, 20) with the int field 1, 7 by default.
+void StartWithEntityType() {
+  StartWithType(20, [](YrRegisterHelper& type) { type.AddField(1, 7); });
+}
+
+// A stored entity of that type, with no access object left open on it.
+YrHandle SaveEntity() {
+  YrHelper::YrHelperPimpl entity(1, 20, 0);
+  return entity.SetGlobalAutoReferable(false) ? entity.Save() : YrInValidHandle();
+}
+
+// A write whose touch runs out of memory keeps no half-made snapshot: each object that the touch
+// made for it is the state filed in the edit's step, and the next write's touch keeps the state
+// that the undo puts back.
+TEST_F(OutOfMemory, KeepsNoHalfMadeSnapshotWhenATouchFails) {
+  bool failed = true;
+  for (int nth = 1; failed; ++nth) {
+    ASSERT_NO_FATAL_FAILURE(StartWithEntityType());
+    const YrHandle entity = SaveEntity();
+    ASSERT_TRUE(YrIsHandleValid(entity));
+    const auto value = [&] {
+      int read = 0;
+      YrHelper::YrHelperPimpl(entity).Read(1, true, read);
+      return read;
+    };
+    simhost::EndEdit();
+    simhost::SetSnapshotAtTouch(true);
+    const std::size_t objects = YrObjectStore::GetInstance().Size();
+
+    int written = -1;
+    failed = FailingAllocation(
+        nth, [&] { written = YrHelper::YrHelperPimpl(entity).Write(1, true, 8); });
+    EXPECT_TRUE(written == 0 || failed) << nth;
+    const std::size_t kept = simhost::Snapshots(YrHandleToIdx(entity)).size();
+    EXPECT_LE(kept, 1u) << nth;
+    EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects + kept) << nth;
+    if (written != 0) {
+      EXPECT_EQ(value(), 7) << nth;
+      ASSERT_EQ(YrHelper::YrHelperPimpl(entity).Write(1, true, 8), 0) << nth;
+    }
+    EXPECT_EQ(value(), 8) << nth;
+    ASSERT_TRUE(simhost::Undo()) << nth;
+    EXPECT_EQ(value(), 7) << nth;
+    Alerts();
+  }
+}
+
 // Two entities of one type and a task, each changed in one edit, so that the undo needs a spare
 // of a second factory after it has restored two blocks. Out of memory, it restores the whole step
 // or leaves every block as it was, and never throws.
 TEST_F(OutOfMemory, UndoesAWholeStepOrNothing) {
   bool failed = true;
   for (int nth = 1; failed; ++nth) {
-    ASSERT_NO_FATAL_FAILURE(
-        StartWithType(20, [](YrRegisterHelper& type) { type.AddField(1, 7); }));
-    const auto save = [] {
-      YrHelper::YrHelperPimpl entity(1, 20, 0);
-      return entity.SetGlobalAutoReferable(false) ? entity.Save() : YrInValidHandle();
-    };
-    const YrHandle first = save();
-    const YrHandle second = save();
+    ASSERT_NO_FATAL_FAILURE(StartWithEntityType());
+    const YrHandle first = SaveEntity();
+    const YrHandle second = SaveEntity();
     const YrHandle task = YrTaskHelper().Save();
     ASSERT_TRUE(YrIsHandleValid(first) && YrIsHandleValid(second) && YrIsHandleValid(task));
     const auto state = [&] {

@@ -1,4 +1,6 @@
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "host/orra/blocks.h"
 #include "support/dummy_plugin.h"
@@ -198,6 +200,38 @@ TEST_F(Undo, RestoresAStepWholeOrNotAtAll) {
   ASSERT_TRUE(simhost::Redo());
   EXPECT_EQ(std::get<char>(DummyAt(dummy)->values), 'b');
   EXPECT_EQ(Weight(entity) + Weight(other), "89");
+}
+
+// Enough blocks in one edit that its step spans several chunks; the block that refuses comes last,
+// so that every block before it must hand its state back.
+TEST_F(Undo, RestoresAStepOfManyBlocksWholeOrNotAtAll) {
+  DummyFactory factory(7, 42);
+  std::vector<int> entities;
+  for (int i = 0; i < 1100; ++i) entities.push_back(NewEntity());
+  const int dummy = factory.AddBlock({'a', 1, 2, 3, 4, 5});
+  const auto weights = [&] {
+    std::string all;
+    for (int entity : entities) all += Weight(entity) + " ";
+    return all;
+  };
+  const std::string before = weights();
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    SetWeight(entities[i], 100 + static_cast<int>(i));
+  ASSERT_EQ(DummyAt(dummy)->ObjTouch(), 0);
+  std::get<char>(DummyAt(dummy)->values) = 'b';
+  simhost::EndEdit();
+  const std::string after = weights();
+
+  DummyAt(dummy)->refuses_copy = true;
+  EXPECT_FALSE(simhost::Undo());
+  EXPECT_EQ(weights(), after);
+  DummyAt(dummy)->refuses_copy = false;
+  ASSERT_TRUE(simhost::Undo());
+  EXPECT_EQ(weights(), before);
+  EXPECT_EQ(std::get<char>(DummyAt(dummy)->values), 'a');
+  ASSERT_TRUE(simhost::Redo());
+  EXPECT_EQ(weights(), after);
+  EXPECT_EQ(std::get<char>(DummyAt(dummy)->values), 'b');
 }
 
 // An access object that holds a block's object across the undo of its change set has lost it: it
