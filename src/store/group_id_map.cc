@@ -32,7 +32,7 @@ int YrGeomGroupMap::AddObject(std::uint32_t key, int index) {
 }
 
 int YrGeomGroupMap::CollectIds(std::vector<std::uint32_t>& keys, std::vector<YrID*>& ids) {
-  return Collect([&](std::uint32_t key) { keys.push_back(key); }, ids);
+  return CollectIn(State(), [&](std::uint32_t key) { keys.push_back(key); }, ids);
 }
 
 int YrObjectGroupMap::AddObject(int index) {
@@ -89,7 +89,7 @@ int YrObjectGroupMap::ListGroups(std::vector<std::uint32_t>& modules,
 
 int YrObjectGroupMap::CollectIds(std::vector<std::uint32_t>& modules,
                                  std::vector<std::uint32_t>& types, std::vector<YrID*>& ids) {
-  return Collect([&](YrTypeKey key) { AppendKey(key, modules, types); }, ids);
+  return CollectIn(*state_, [&](YrTypeKey key) { AppendKey(key, modules, types); }, ids);
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

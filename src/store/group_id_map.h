@@ -4,7 +4,9 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "store/change_state.h"
@@ -16,12 +18,12 @@ namespace TALVOR::KIVAN::DB::detail {
 
 constexpr YrID kNoGroup = 0xFFFFFFFF;  // The key's group is made with its first member.
 
-// Failures go through AlertCaeDbError and leave the out values alone.
+// Failures go through AlertCaeDbError and leave the out values alone. Each holder finds the change
+// state of its block in its own way (see the two below).
 template <typename Key, YrWholeMap kRecordedAs>
 class YrGroupIdMap {
  public:
-  // `state` is that of the block that holds the map.
-  explicit YrGroupIdMap(YrChangeState* state) : state_(state) {}
+  YrGroupIdMap() = default;
   YrGroupIdMap(const YrGroupIdMap&) = delete;
   YrGroupIdMap& operator=(const YrGroupIdMap&) = delete;
 
@@ -33,13 +35,6 @@ class YrGroupIdMap {
   // rewrite in place while a net operation runs, when no copy-on-write step is taken.
   void Unshare() { ids_.Unshare(); }
 
-  YrCopyStep CopyOnWrite() {
-    return state_->RunCopyStep([this] {
-      ids_.Unshare();
-      state_->RecordMapCopy(kRecordedAs);
-    });
-  }
-
   using Map = YrSharedMap<Key, YrID>;
 
   const Map& Entries() const { return ids_; }
@@ -48,19 +43,27 @@ class YrGroupIdMap {
   // Records nothing, so it is for a block that is being filled.
   void Load(std::vector<typename Map::Entry>&& entries) { ids_ = Map::Load(std::move(entries)); }
 
-  // Takes a collector's copy out of the change record.
-  void ForgetCopy() {
-    if (state_->MayForgetCopies()) state_->EraseMapCopy(kRecordedAs);
+ protected:
+  ~YrGroupIdMap() = default;
+
+  YrCopyStep CopyOnWriteIn(YrChangeState& state) {
+    return state.RunCopyStep([&] {
+      ids_.Unshare();
+      state.RecordMapCopy(kRecordedAs);
+    });
   }
 
- protected:
+  static void ForgetCopyIn(YrChangeState& state) {
+    if (state.MayForgetCopies()) state.EraseMapCopy(kRecordedAs);
+  }
+
   // Requires the copy-on-write step.
   int AddMember(Key key, int index);
 
   // Hands out the stored ids by ascending key, for rewriting in place until the next AddObject.
   template <typename AppendKey>
-  int Collect(AppendKey append_key, std::vector<YrID*>& ids) {
-    if (!IsNetOpInProgress() && CopyOnWrite().failed) return AlertCaeDbError();
+  int CollectIn(YrChangeState& state, AppendKey append_key, std::vector<YrID*>& ids) {
+    if (!IsNetOpInProgress() && CopyOnWriteIn(state).failed) return AlertCaeDbError();
     for (auto& [key, id] : ids_) {
       append_key(key);
       ids.push_back(&id);
@@ -68,24 +71,38 @@ class YrGroupIdMap {
     return 0;
   }
 
-  const YrSharedMap<Key, YrID>& Ids() const { return ids_; }
+  const Map& Ids() const { return ids_; }
 
  private:
-  YrChangeState* state_;
-  YrSharedMap<Key, YrID> ids_;
+  Map ids_;
 };
 
+// Every block has one, and it keeps no pointer to the block's change state: it lives right behind
+// that state in a YrTrackedGeomGroups, and finds it from its own address.
 class YrGeomGroupMap : public YrGroupIdMap<std::uint32_t, YrWholeMap::kGeomGroups> {
  public:
-  using YrGroupIdMap::YrGroupIdMap;
+  YrCopyStep CopyOnWrite() { return CopyOnWriteIn(State()); }
+  // Takes a collector's copy out of the change record.
+  void ForgetCopy() { ForgetCopyIn(State()); }
 
   int AddObject(std::uint32_t key, int index);
   int CollectIds(std::vector<std::uint32_t>& keys, std::vector<YrID*>& ids);
+
+ private:
+  friend struct YrTrackedGeomGroups;  // The only place where one is made.
+  YrGeomGroupMap() = default;
+
+  YrChangeState& State();
 };
 
+// Roots and tasks only.
 class YrObjectGroupMap : public YrGroupIdMap<YrTypeKey, YrWholeMap::kObjectGroups> {
  public:
-  using YrGroupIdMap::YrGroupIdMap;
+  // `state` is that of the block that holds the map.
+  explicit YrObjectGroupMap(YrChangeState* state) : state_(state) {}
+
+  YrCopyStep CopyOnWrite() { return CopyOnWriteIn(*state_); }
+  void ForgetCopy() { ForgetCopyIn(*state_); }
 
   // Files an object of this library in the group of its own type.
   int AddObject(int index);
@@ -106,6 +123,23 @@ class YrObjectGroupMap : public YrGroupIdMap<YrTypeKey, YrWholeMap::kObjectGroup
 
  private:
   YrID GroupOf(std::uint32_t module, std::uint32_t type) const;
+
+  YrChangeState* state_;
 };
+
+// A block's change state with its geometry map right behind it.
+struct YrTrackedGeomGroups {
+  explicit YrTrackedGeomGroups(bool tracking) : state(tracking) {}
+
+  YrChangeState state;
+  YrGeomGroupMap groups;
+};
+
+inline YrChangeState& YrGeomGroupMap::State() {
+  static_assert(std::is_standard_layout_v<YrTrackedGeomGroups>, "the map's offset is fixed");
+  auto* tracked = reinterpret_cast<YrTrackedGeomGroups*>(reinterpret_cast<char*>(this) -
+                                                         offsetof(YrTrackedGeomGroups, groups));
+  return tracked->state;
+}
 
 }  // namespace TALVOR::KIVAN::DB::detail

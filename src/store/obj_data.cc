@@ -19,14 +19,14 @@ int YrObjData::WriteName(const YrBytes& name) {
 
 void YrObjData::DeepCopyTo(YrObjData& target) const {
   header_.CopyTo(target.header_);
-  geom_groups_.DeepCopyTo(target.geom_groups_);
+  tracked_.groups.DeepCopyTo(target.tracked_.groups);
   external_.DeepCopyTo(target.external_);
   internal_.DeepCopyTo(target.internal_);
 }
 
 void YrObjData::SnapshotTo(YrObjData& target) const {
   header_.CopyTo(target.header_);
-  geom_groups_.SnapshotTo(target.geom_groups_);
+  tracked_.groups.SnapshotTo(target.tracked_.groups);
   external_.SnapshotTo(target.external_);
   internal_.SnapshotTo(target.internal_);
 }

@@ -26,9 +26,9 @@ class YrObjData {
 
   YrDataHeader& Header() { return header_; }
   const YrDataHeader& Header() const { return header_; }
-  YrChangeState& GetChangeState() { return state_; }
-  YrGeomGroupMap& GetGeomGroupMap() { return geom_groups_; }
-  const YrGeomGroupMap& GetGeomGroupMap() const { return geom_groups_; }
+  YrChangeState& GetChangeState() { return tracked_.state; }
+  YrGeomGroupMap& GetGeomGroupMap() { return tracked_.groups; }
+  const YrGeomGroupMap& GetGeomGroupMap() const { return tracked_.groups; }
 
   // The external store has the fields that the type registers, the internal one the system fields.
   YrFieldStore& SelectStore(bool external) { return external ? external_ : internal_; }
@@ -39,7 +39,7 @@ class YrObjData {
   int WriteName(const YrBytes& name);
 
  protected:
-  YrObjData(const YrDataHeader& header, bool tracking) : state_(tracking), header_(header) {}
+  YrObjData(const YrDataHeader& header, bool tracking) : tracked_(tracking), header_(header) {}
 
   // The target keeps its own change state.
   void DeepCopyTo(YrObjData& target) const;
@@ -56,10 +56,9 @@ class YrObjData {
   }
 
  private:
-  YrChangeState state_;
-  YrGeomGroupMap geom_groups_{&state_};
-  YrFieldStore external_{YrSide::kExternal, &state_};
-  YrFieldStore internal_{YrSide::kInternal, &state_};
+  YrTrackedGeomGroups tracked_;
+  YrFieldStore external_{YrSide::kExternal, &tracked_.state};
+  YrFieldStore internal_{YrSide::kInternal, &tracked_.state};
   YrDataHeader header_;
 };
 
@@ -88,6 +87,9 @@ class YrEntityData final : public YrObjData {
  private:
   YrTryMutex mutex_;
 };
+
+// Made for every entity and for every snapshot of one.
+static_assert(sizeof(YrEntityData) <= 96, "an entity's block fits twelve words");
 
 // Serves tasks as well.
 class YrRootData : public YrObjData {

@@ -105,6 +105,9 @@ TEST_F(OutOfMemory, LeavesAStoreAndItsSnapshotAsTheyWere) {
   for (int nth = 1; failed; ++nth) {
     TrackedStore live, snapshot, copy;
     live.Fill();
+    // Too long for a string's own room, so that the deep copy fails in the middle of its values.
+    const std::string long_text(40, 'x');
+    live.fields.AddField<Data>(kMissing + 1, long_text);
     live.state.Begin();
     live.fields.SnapshotTo(snapshot.fields);
     failed = FailingAllocation(nth, [&] {
@@ -116,6 +119,7 @@ TEST_F(OutOfMemory, LeavesAStoreAndItsSnapshotAsTheyWere) {
     });
     EXPECT_EQ(live.Contents(), failed ? kFilled : FilledWith(kTexts, "[xy z w]")) << nth;
     EXPECT_EQ(snapshot.Contents(), kFilled);
+    EXPECT_EQ(Show(live.fields, kMissing + 1), long_text) << nth;
   }
   EXPECT_EQ(YrContainerPool::GetInstance<Data>().Size(), 0u);
 }

@@ -93,6 +93,33 @@ TEST_F(FieldStoreSnapshot, SharesAGroupUntilThatGroupChangesAndThenCopiesItOnce)
   EXPECT_EQ(own, address(store_));
 }
 
+// A copy-on-write step or a new field moves the entries of a map, but not what lies behind them.
+TEST_F(FieldStoreSnapshot, LeavesTheAddressesOfOtherFieldsAsTheyWereHandedOut) {
+  const auto snapshot = Snapshot();
+  const YrBytes* text = nullptr;
+  const std::vector<int>* ints = nullptr;
+  const std::vector<int>* links = nullptr;
+  ASSERT_EQ(store_.Read<Data>(kText, text) | store_.ReadGroupAll<int>(kInts, ints) |
+                store_.ReadHandleGroup(kLinks, links),
+            0);
+
+  EXPECT_EQ(store_.Write<int>(kInt, 1) | store_.PopbackGroup(kTexts), 0);
+  for (std::uint32_t id = 100; id < 120; ++id) {
+    EXPECT_EQ(store_.AddField<int>(id, 1) | store_.AddGroupField<int>(id + 100, 1), 0);
+  }
+
+  const YrBytes* text_now = nullptr;
+  const std::vector<int>* ints_now = nullptr;
+  const std::vector<int>* links_now = nullptr;
+  store_.Read<Data>(kText, text_now);
+  store_.ReadGroupAll<int>(kInts, ints_now);
+  store_.ReadHandleGroup(kLinks, links_now);
+  EXPECT_EQ(std::make_tuple(text_now, ints_now, links_now), std::make_tuple(text, ints, links));
+  EXPECT_EQ(*text, "abc");
+  EXPECT_THAT(*ints, ElementsAre(1, 2));
+  EXPECT_EQ(snapshot->Contents(), kFilled);
+}
+
 TEST_F(FieldStoreSnapshot, DoesNotSeeFieldsAddedLater) {
   const auto snapshot = Snapshot();
   EXPECT_EQ(store_.AddField<Data>(100, "new") | store_.AddGroupField<int>(101, 1), 0);

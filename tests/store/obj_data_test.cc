@@ -88,6 +88,27 @@ TEST_F(DataBlock, BothCopiesTakeEverythingAndMissLaterChanges) {
   }
 }
 
+// The geometry map keeps no pointer to its block's change state; a snapshot's map must still ask
+// the snapshot's state, not the live one that it was copied from.
+TEST_F(DataBlock, GeometryMapAsksAndRecordsInTheChangeStateOfItsOwnBlock) {
+  const auto check = [&](auto& live, auto& snapshot) {
+    live.GetChangeState().ResetCopies();
+    live.SnapshotTo(snapshot);
+    EXPECT_EQ(snapshot.GetGeomGroupMap().AddObject(1, simhost::AddHostObject()), -1);
+    EXPECT_EQ(Alerts(), DbErrors(2));
+    EXPECT_FALSE(live.GetChangeState().HasChanges());
+
+    EXPECT_EQ(live.GetGeomGroupMap().AddObject(1, simhost::AddHostObject()), 0);
+    EXPECT_TRUE(live.GetChangeState().HasChanges());
+    EXPECT_FALSE(snapshot.GetChangeState().HasChanges());
+    EXPECT_EQ(snapshot.GetGeomGroupMap().Entries().size(), 0u);
+  };
+  YrTaskData task_snapshot(true);
+  check(*StoredTask()->GetData(), task_snapshot);
+  YrEntityData entity_snapshot(true);
+  check(*StoredEntity()->GetData(), entity_snapshot);
+}
+
 TEST_F(DataBlock, ActiveTaskIsAPositionInTheTaskList) {
   YrRootData& root = *StoredRoot()->GetData();
   const int tasks[] = {StoredTask()->GetIdx(), StoredTask()->GetIdx(), StoredTask()->GetIdx()};
