@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -93,19 +92,20 @@ bool PutBytes(YrOmStream* stream, const YrBytes& bytes) {
 // Room for what a record usually holds, however much a count promises.
 constexpr std::uint32_t kTrustedCount = 16;
 
+// Bytes gather in runs of a local buffer's length, each added to `bytes` in one go.
 bool GetBytes(YrOmStream* stream, YrBytes& bytes) {
   std::uint32_t length = 0;
   if (!Io(stream, length)) return false;
-  // The trusted part is read in place, the rest one byte on at a time.
-  bytes.assign(std::min(length, kTrustedCount), '\0');
-  for (std::uint32_t i = 0; i < length; ++i) {
-    char byte = 0;
-    if (!Io(stream, byte)) return false;
-    if (i < kTrustedCount) {
-      bytes[i] = byte;
-    } else {
-      bytes.push_back(byte);
+  char run[kTrustedCount];
+  bytes.clear();
+  for (std::uint32_t done = 0; done < length;) {
+    const std::uint32_t size = std::min(length - done, kTrustedCount);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      run[i] = 0;
+      if (!Io(stream, run[i])) return false;
     }
+    bytes.append(run, size);
+    done += size;
   }
   return true;
 }
@@ -210,22 +210,25 @@ bool GetEntry(YrOmStream* stream, ReadKind read_kind) {
   return read;
 }
 
-bool GetValue(YrOmStream* stream, std::vector<YrFieldStore::ValueMap::Entry>& entries) {
+// Each reads one entry into a map's filler.
+template <typename Filler>
+bool GetValue(YrOmStream* stream, Filler& values) {
   return GetEntry(stream, [&](std::uint32_t id, auto kind) {
     using T = typename decltype(kind)::Type;
     YrElement<T> element{};
     if (!GetElement<T>(stream, element)) return false;
-    entries.push_back({id, YrValue(kind, element)});
+    values.Add(id, YrValue(kind, element));
     return true;
   });
 }
 
-bool GetGroup(YrOmStream* stream, std::vector<YrFieldStore::GroupMap::Entry>& entries) {
+template <typename Filler>
+bool GetGroup(YrOmStream* stream, Filler& groups) {
   return GetEntry(stream, [&](std::uint32_t id, auto kind) {
     using T = typename decltype(kind)::Type;
     YrContainer<T> elements;
     if (!GetElements<T>(stream, elements)) return false;
-    entries.push_back({id, YrGroup(kind, std::move(elements))});
+    groups.Add(id, YrGroup(kind, std::move(elements)));
     return true;
   });
 }
@@ -244,49 +247,39 @@ bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
   return true;
 }
 
-// The room of the entries that a block's read gathers, kept for the next block: a part's read then
-// allocates no list per block. Room for more entries than a record usually holds is not kept.
-template <typename Entry>
-struct YrEntryRoom {
-  std::vector<Entry> entries;
-};
-constexpr std::size_t kMostKeptEntries = 1024;
-
-// Reads `count` entries (none for a count of 0 or below) and gives them to `load` in one go.
-template <typename Entry, typename Count, typename GetOne, typename Load>
-int GetEntries(Count count, GetOne get_one, Load load) {
-  if (count <= 0) {  // The usual empty block needs no room.
-    load(std::vector<Entry>());
+// Reads `count` entries (none for a count of 0 or below) straight into the map that replaces
+// `map`'s, once all of them have arrived.
+template <typename Map, typename Count, typename GetOne>
+int GetEntries(Count count, GetOne get_one, Map& map) {
+  if (count <= 0) {
+    map = Map();
     return 0;
   }
-  // Taken out while in use: a read that comes back here meanwhile finds no room and makes its own.
-  std::vector<Entry>& room = YrProcessWide<YrEntryRoom<Entry>>::Get().entries;
-  std::vector<Entry> entries = std::move(room);
-  entries.clear();
-  entries.reserve(std::min<std::uint32_t>(count, kTrustedCount));
-  Count i = 0;
-  while (i < count && get_one(entries)) ++i;
-  const bool read = i == count;
-  if (read) load(std::move(entries));
-  entries.clear();
-  if (entries.capacity() <= kMostKeptEntries) room = std::move(entries);
-  return read ? 0 : -1;
+  typename Map::Filler filler(static_cast<std::uint32_t>(count));
+  for (Count i = 0; i < count; ++i) {
+    if (!get_one(filler)) return -1;
+  }
+  map = std::move(filler).Finish();
+  return 0;
 }
 
 template <typename Map>
 int GetGroupIds(YrOmStream* stream, Map& map, std::uint8_t marker, bool signed_count) {
-  using Entry = typename Map::Map::Entry;
+  using Ids = typename Map::Map;
   std::uint32_t count = 0;
   if (!GetMarker(stream, marker) || !Io(stream, count)) return -1;
   if (signed_count && static_cast<std::int32_t>(count) <= 0) count = 0;
-  const auto get_one = [stream](std::vector<Entry>& entries) {
-    Entry entry{static_cast<decltype(Entry::key)>(-1), kNoGroup};
-    if (!Io(stream, entry.key) || !Io(stream, entry.value)) return false;
-    entries.push_back(entry);
+  const auto get_one = [stream](typename Ids::Filler& ids) {
+    decltype(Ids::Entry::key) key = static_cast<decltype(Ids::Entry::key)>(-1);
+    YrID group = kNoGroup;
+    if (!Io(stream, key) || !Io(stream, group)) return false;
+    ids.Add(key, std::move(group));
     return true;
   };
-  return GetEntries<Entry>(count, get_one,
-                           [&](std::vector<Entry>&& entries) { map.Load(std::move(entries)); });
+  Ids ids;
+  if (GetEntries(count, get_one, ids) != 0) return -1;
+  map.Load(std::move(ids));
+  return 0;
 }
 
 template <typename Map>
@@ -364,12 +357,14 @@ int WriteScalarBlock(YrOmStream* stream, const YrFieldStore& store) {
 }
 
 int ReadScalarBlock(YrOmStream* stream, YrFieldStore& store) {
-  using Entry = YrFieldStore::ValueMap::Entry;
+  using Values = YrFieldStore::ValueMap;
   std::uint32_t count = 0;
   if (!GetMarker(stream, kScalarMarker) || !Io(stream, count)) return -1;
-  return GetEntries<Entry>(
-      count, [stream](std::vector<Entry>& entries) { return GetValue(stream, entries); },
-      [&store](std::vector<Entry>&& entries) { store.LoadValues(std::move(entries)); });
+  Values values;
+  const auto get_one = [stream](Values::Filler& filler) { return GetValue(stream, filler); };
+  if (GetEntries(count, get_one, values) != 0) return -1;
+  store.LoadValues(std::move(values));
+  return 0;
 }
 
 int WriteGroupBlock(YrOmStream* stream, const YrFieldStore& store) {
@@ -385,12 +380,14 @@ int WriteGroupBlock(YrOmStream* stream, const YrFieldStore& store) {
 }
 
 int ReadGroupBlock(YrOmStream* stream, YrFieldStore& store) {
-  using Entry = YrFieldStore::GroupMap::Entry;
+  using Groups = YrFieldStore::GroupMap;
   std::int32_t count = 0;
   if (!GetMarker(stream, kGroupMarker) || !Io(stream, count)) return -1;
-  return GetEntries<Entry>(
-      count, [stream](std::vector<Entry>& entries) { return GetGroup(stream, entries); },
-      [&store](std::vector<Entry>&& entries) { store.LoadGroups(std::move(entries)); });
+  Groups groups;
+  const auto get_one = [stream](Groups::Filler& filler) { return GetGroup(stream, filler); };
+  if (GetEntries(count, get_one, groups) != 0) return -1;
+  store.LoadGroups(std::move(groups));
+  return 0;
 }
 
 int WriteFieldStore(YrOmStream* stream, std::uint8_t marker, const YrFieldStore& store) {

@@ -51,14 +51,10 @@ class YrFieldStore {
   const ValueMap& Values() const { return values_; }
   const GroupMap& Groups() const { return groups_; }
 
-  // Replace the map by the entries, in any order; of entries with one id the first stays. They
-  // record nothing, so they are for a store that is being filled, before anyone shares it.
-  void LoadValues(std::vector<ValueMap::Entry>&& entries) {
-    values_ = ValueMap::Load(std::move(entries));
-  }
-  void LoadGroups(std::vector<GroupMap::Entry>&& entries) {
-    groups_ = GroupMap::Load(std::move(entries));
-  }
+  // Replace the map. They record nothing, so they are for a store that is being filled, before
+  // anyone shares it.
+  void LoadValues(ValueMap&& values) { values_ = std::move(values); }
+  void LoadGroups(GroupMap&& groups) { groups_ = std::move(groups); }
 
   // ---- Single fields. Scalars fail silently; byte data reports.
 

@@ -39,8 +39,9 @@ class YrGroupIdMap {
 
   const Map& Entries() const { return ids_; }
 
-  // Replaces the map by the entries, in any order; of entries with one key the first stays.
-  // Records nothing, so it is for a block that is being filled.
+  // Replaces the map by the one given, or by the entries in any order, of which the first of a
+  // key stays. Records nothing, so it is for a block that is being filled.
+  void Load(Map&& ids) { ids_ = std::move(ids); }
   void Load(std::vector<typename Map::Entry>&& entries) { ids_ = Map::Load(std::move(entries)); }
 
  protected:

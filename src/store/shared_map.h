@@ -102,6 +102,88 @@ class YrSharedMap {
     return map;
   }
 
+  // Fills a fresh map one entry at a time, as a record read from a file delivers them: before the
+  // entries arrive it takes room for no more than a few, whatever their count claims, and grows as
+  // they come. One that arrives by ascending key goes to the end; a few that do not are slid into
+  // their places, within a number of moves that grows with the entries; past that, Finish orders
+  // them as Load does. Of entries with equal keys the first stays.
+  class Filler {
+   public:
+    explicit Filler(std::uint32_t count) : map_(Allocate(std::min(count, kTrustedRoom), kFresh)) {
+      capacity_ = map_.header_ ? CapacityFor(std::min(count, kTrustedRoom)) : 0;
+    }
+
+    // Inline for an entry that goes to the end of the room at hand, as nearly all do.
+    void Add(Key key, Value&& value) {
+      const std::uint32_t size = map_.size();
+      if (ordered_ && size < capacity_ && (size == 0 || map_.Entries()[size - 1].key < key)) {
+        new (map_.Entries() + size) Entry{key, std::move(value)};
+        ++map_.header_->size;
+        ++slides_left_;
+        return;
+      }
+      AddRarely(key, value);
+    }
+
+    YrSharedMap Finish() && {
+      if (ordered_) return std::move(map_);
+      std::vector<Entry> entries;
+      entries.reserve(map_.size());
+      for (Entry& entry : map_) entries.push_back(std::move(entry));
+      return Load(std::move(entries));
+    }
+
+   private:
+    static constexpr std::uint32_t kTrustedRoom = 16;
+
+    [[gnu::noinline]] void AddRarely(Key key, Value& value) {
+      if (ordered_ && (map_.size() == 0 || map_.end()[-1].key < key)) return Append(key, value);
+      if (ordered_) {
+        const std::size_t position = map_.Search(key) - map_.begin();
+        if (map_.begin()[position].key == key) return;  // An earlier one of the key stays.
+        const std::size_t moves = map_.size() - position;
+        if (moves <= slides_left_) {
+          slides_left_ -= moves;
+          return SlideIn(position, key, value);
+        }
+        ordered_ = false;
+      }
+      Append(key, value);
+    }
+
+    void MakeRoomForOneMore() {
+      ++slides_left_;
+      if (map_.size() < capacity_) return;
+      const std::size_t room = std::max<std::size_t>(map_.size() + 1, 2 * map_.size());
+      YrSharedMap grown = Allocate(room, kFresh);
+      grown.header_->size = map_.size();  // A move cannot throw.
+      Entry* slot = grown.begin();
+      for (Entry& entry : map_) new (slot++) Entry(std::move(entry));
+      map_ = std::move(grown);
+      capacity_ = CapacityFor(room);
+    }
+    void Append(Key key, Value& value) {
+      MakeRoomForOneMore();
+      new (map_.end()) Entry{key, std::move(value)};
+      ++map_.header_->size;
+    }
+    void SlideIn(std::size_t position, Key key, Value& value) {
+      MakeRoomForOneMore();
+      Entry* slot = map_.end();
+      for (; slot != map_.begin() + position; --slot) {
+        new (slot) Entry(std::move(slot[-1]));
+        slot[-1].~Entry();
+      }
+      new (slot) Entry{key, std::move(value)};
+      ++map_.header_->size;
+    }
+
+    YrSharedMap map_;
+    std::size_t capacity_;  // Of map_'s array, at least CapacityFor(its size) as Insert needs.
+    std::size_t slides_left_ = 2 * kTrustedRoom;
+    bool ordered_ = true;
+  };
+
   // Gives this map an array of its own. Heap data behind the values stays shared.
   void Unshare() {
     if (IsShared()) *this = ShareCopy();

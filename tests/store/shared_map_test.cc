@@ -123,6 +123,78 @@ TEST_F(SharedMap, CopiesAnArrayOnlyWhileAnotherMapSharesIt) {
   }
 }
 
+using IntMap = YrSharedMap<std::uint32_t, int>;
+
+std::vector<std::uint32_t> Keys(std::uint32_t from, std::uint32_t to, int step) {
+  std::vector<std::uint32_t> keys;
+  for (auto key = from; key != to; key += step) keys.push_back(key);
+  return keys;
+}
+
+// A map filled entry by entry, each entry's value its position in `keys`.
+IntMap Fill(const std::vector<std::uint32_t>& keys, std::uint32_t claimed) {
+  IntMap::Filler filler(claimed);
+  for (std::size_t i = 0; i < keys.size(); ++i) filler.Add(keys[i], static_cast<int>(i));
+  return std::move(filler).Finish();
+}
+
+using Contents = std::vector<std::pair<std::uint32_t, int>>;
+
+Contents ContentsOf(const IntMap& map) {
+  Contents contents;
+  for (const auto& entry : map) contents.emplace_back(entry.key, entry.value);
+  return contents;
+}
+
+// What a map filled from `keys` holds: the first entry of each key.
+std::map<std::uint32_t, int> ModelOf(const std::vector<std::uint32_t>& keys) {
+  std::map<std::uint32_t, int> model;
+  for (std::size_t i = 0; i < keys.size(); ++i) model.emplace(keys[i], static_cast<int>(i));
+  return model;
+}
+
+// A filler takes its entries in the order a record gives them and trusts no count: however many
+// the count claims, the map holds those that came, by ascending key, the first of a key kept; and
+// it stays a map that takes more.
+TEST_F(SharedMap, FillerOrdersWhatArrivesWhateverTheCountClaims) {
+  const std::vector<std::vector<std::uint32_t>> orders = {
+      {},
+      {0, 1, 2, 3, 9, 4},  // A record's usual two runs.
+      {2, 3, 4, 1, 2, 0},  // ... the second meets the first.
+      Keys(0, 40, 1),      // More than the room taken before the entries arrive.
+      Keys(40, 0, -1),     // Descending, past what sliding in may cost.
+      {7, 7, 7, 3, 3, 9},
+  };
+  for (const auto& keys : orders) {
+    const auto size = static_cast<std::uint32_t>(keys.size());
+    for (const std::uint32_t claimed : {0u, 1u, size, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(::testing::PrintToString(keys) + " claimed " + std::to_string(claimed));
+      std::map<std::uint32_t, int> model = ModelOf(keys);
+      IntMap map = Fill(keys, claimed);
+      EXPECT_EQ(ContentsOf(map), Contents(model.begin(), model.end()));
+      for (std::uint32_t key = 0; key < 60; key += 3) {
+        map.Insert(key, -1);
+        model.emplace(key, -1);
+      }
+      EXPECT_EQ(ContentsOf(map), Contents(model.begin(), model.end()));
+    }
+  }
+}
+
+// A value that the filler drops, as a second of its key, gives its bytes back.
+TEST_F(SharedMap, FillerReleasesWhatItDrops) {
+  {
+    YrSharedMap<std::uint32_t, YrValue>::Filler filler(3);
+    for (const std::uint32_t key : {4u, 2u, 4u, 2u}) {
+      filler.Add(key, YrValue(YrKind<Data>(), YrBytes("bytes of " + std::to_string(key))));
+    }
+    const auto map = std::move(filler).Finish();
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 2u);
+  }
+  EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u);
+}
+
 // A record lists one run of ascending keys and then another, which the load merges rather than
 // sorts; other orders are sorted. Either way the first entry of a key stays.
 TEST_F(SharedMap, LoadKeepsTheFirstEntryOfEachKeyInEveryOrder) {
