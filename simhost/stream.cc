@@ -15,8 +15,8 @@ bool MemoryStream::MoveText(std::string& text) {
     return true;
   }
   if (!CanRead(size)) return false;
-  text.assign(source_.substr(position_, size));
-  position_ += size;
+  text.assign(next_, size);
+  next_ += size;
   return true;
 }
 

@@ -23,10 +23,11 @@ class ORRA_API MemoryStream : public YrOmStream {
 
   MemoryStream() : YrOmStream{1} {}  // Writes.
   explicit MemoryStream(std::string bytes)  // Reads its own copy.
-      : YrOmStream{0}, bytes_(std::move(bytes)), source_(bytes_) {}
+      : YrOmStream{0}, bytes_(std::move(bytes)), next_(bytes_.data()), limit_(next_ + bytes_.size()) {}
   // Reads `bytes`, which must outlive the stream unchanged: a part file's records are read where
   // they stand in the file.
-  MemoryStream(std::string_view bytes, Borrowed) : YrOmStream{0}, source_(bytes) {}
+  MemoryStream(std::string_view bytes, Borrowed)
+      : YrOmStream{0}, next_(bytes.data()), limit_(next_ + bytes.size()) {}
   // A reading stream points into its own bytes.
   MemoryStream(const MemoryStream&) = delete;
   MemoryStream& operator=(const MemoryStream&) = delete;
@@ -40,7 +41,7 @@ class ORRA_API MemoryStream : public YrOmStream {
     return std::exchange(bytes_, {});
   }
   void clear() { end_ = 0; }  // Drops what was written, keeping the room.
-  std::size_t remaining() const { return source_.size() - position_; }
+  std::size_t remaining() const { return static_cast<std::size_t>(limit_ - next_); }
 
   // Of a writing stream: whether `width` more bytes go in without the stream's growing.
   bool HasRoomFor(std::size_t width) const { return direction == 0 || end_ + width <= bytes_.size(); }
@@ -63,12 +64,12 @@ class ORRA_API MemoryStream : public YrOmStream {
     if (!CanRead(width)) return false;
     std::uint64_t read = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&read, source_.data() + position_, width);
+    std::memcpy(&read, next_, width);
 #else
-    std::memcpy(little, source_.data() + position_, width);
+    std::memcpy(little, next_, width);
     for (std::size_t i = 0; i < width; ++i) read |= std::uint64_t{little[i]} << (8 * i);
 #endif
-    position_ += width;
+    next_ += width;
     bits = read;
     return true;
   }
@@ -87,15 +88,19 @@ class ORRA_API MemoryStream : public YrOmStream {
   void MakeRoom(std::size_t size) {
     if (size > bytes_.size()) bytes_.resize(std::max(size, 2 * bytes_.size() + 64));
   }
+  // A short read leaves nothing to read, so that a later read of a byte or more fails on the
+  // bounds alone; only a read of nothing needs to ask ran_short_.
   bool CanRead(std::size_t size) {
-    if (size > remaining()) ran_short_ = true;
-    return !ran_short_;
+    if (size <= remaining() && (size != 0 || !ran_short_)) return true;
+    ran_short_ = true;
+    limit_ = next_;
+    return false;
   }
 
   std::string bytes_;
   std::size_t end_ = 0;      // Of what a writing stream wrote.
-  std::string_view source_;  // What a reading stream reads.
-  std::size_t position_ = 0;
+  const char* next_ = nullptr;  // What a reading stream reads next, up to limit_.
+  const char* limit_ = nullptr;
   bool ran_short_ = false;
 };
 
