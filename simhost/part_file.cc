@@ -458,13 +458,31 @@ void ReadMembers(Reader& in, const Body& body, std::vector<int>& members) {
   }
 }
 
-// Puts the runs of a patch of a record of `length` bytes onto `record`, if there is one.
-void ApplyPatch(Reader& in, std::size_t length, char* record = nullptr) {
+// Copies a run of a patch, mostly a few bytes, without a call for each.
+void CopyRun(std::string_view bytes, char* to) {
+  const char* from = bytes.data();
+  const std::size_t size = bytes.size();
+  if (size >= 8 && size <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, size);
+  }
+}
+
+// Hands each run of a patch of a record of `length` bytes to put_run(at, bytes).
+template <typename PutRun>
+void ReadPatch(Reader& in, std::size_t length, PutRun put_run) {
   std::size_t at = 0;
   for (std::size_t runs = in.Count(2); runs > 0; --runs) {
     at += in.Number(length - at, "a patch exceeds its record");
     const std::string_view bytes = in.Take(in.Number(length - at, "a patch exceeds its record"));
-    if (record) bytes.copy(record + at, bytes.size());
+    put_run(at, bytes);
     at += bytes.size();
   }
 }
@@ -472,8 +490,16 @@ void ApplyPatch(Reader& in, std::size_t length, char* record = nullptr) {
 // A patch of the previous record, checked against the record's length.
 std::string_view TakePatch(Reader& in, std::size_t length) {
   const std::size_t start = in.position();
-  ApplyPatch(in, length);
+  ReadPatch(in, length, [](std::size_t, std::string_view) {});
   return in.Taken(start);
+}
+
+void ApplyPatch(std::string_view patch, std::string& record) {
+  Reader in(patch);
+  char* const bytes = record.data();
+  ReadPatch(in, record.size(), [bytes](std::size_t at, std::string_view run) {
+    CopyRun(run, bytes + at);
+  });
 }
 
 void ReadItem(Reader& in, const Body& body, Previous& previous, Item& item) {
@@ -628,8 +654,7 @@ void ReadRecords(const Records& records) {
     std::string_view record = stored.bytes;
     if (stored.patch) {
       if (before.data() != made.data()) made.assign(before);
-      Reader patch(stored.bytes);
-      ApplyPatch(patch, made.size(), made.data());
+      ApplyPatch(stored.bytes, made);
       record = made;
     }
     ReadRecord(stored.index, record);
