@@ -109,9 +109,10 @@ TEST_F(SimulatedHost, StreamsAreLittleEndianAndAShortReadKeepsThePreset) {
   std::int64_t wide = -7;
   char after = 'x';
   EXPECT_NE(OmIoInt64(&in, &wide), 0);
-  EXPECT_NE(OmIoChar(&in, &after), 0);
+  EXPECT_NE(OmIoChar(&in, &after), 0) << "after a short read, every read fails";
   EXPECT_EQ(wide, -7);
   EXPECT_EQ(after, 'x');
+  EXPECT_TRUE(in.ran_short());
 }
 
 TEST_F(SimulatedHost, RunsAPostedCommandLaterAndOnce) {

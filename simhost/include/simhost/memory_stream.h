@@ -88,10 +88,10 @@ class ORRA_API MemoryStream : public YrOmStream {
   void MakeRoom(std::size_t size) {
     if (size > bytes_.size()) bytes_.resize(std::max(size, 2 * bytes_.size() + 64));
   }
-  // A short read leaves nothing to read, so that a later read of a byte or more fails on the
-  // bounds alone; only a read of nothing needs to ask ran_short_.
+  // A short read leaves nothing to read, so that every later read, which moves a byte or more,
+  // fails on the bounds alone.
   bool CanRead(std::size_t size) {
-    if (size <= remaining() && (size != 0 || !ran_short_)) return true;
+    if (size <= remaining()) return true;
     ran_short_ = true;
     limit_ = next_;
     return false;
