@@ -62,6 +62,7 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // A block's record as the file holds it, in the file's bytes: the record, or its patch.
 struct StoredRecord {
   int index;
+  Object* block;  // Where the part keeps it.
   std::string_view bytes;
   bool patch;
 };
@@ -400,7 +401,7 @@ class Reader {
   }
   std::string_view Take(std::size_t size) {
     Require(size <= remaining(), "a length exceeds the file");
-    const std::string_view taken = bytes_.substr(at_, size);
+    const std::string_view taken(bytes_.data() + at_, size);
     at_ += size;
     return taken;
   }
@@ -568,7 +569,7 @@ class PartBuilder {
     if (!item.name.empty()) object.mutable_name() = item.name;  // A new object's name is empty.
     if (item.host_class == kOmBlockClass) {
       std::tie(object.family, object.class_key) = item.block_class;
-      records_.push_back({item.index, item.record, item.patch});
+      records_.push_back({item.index, &object, item.record, item.patch});
     }
     if (!item.members.empty()) object.mutable_members() = std::move(item.members);
     if (static_cast<std::size_t>(item.index) < part_.directory.size()) {
@@ -632,8 +633,7 @@ std::string LoadFile(const std::string& path) {
   return bytes;
 }
 
-void ReadRecord(int index, std::string_view record) {
-  Object& block = *Find(index);
+void ReadRecord(int index, Object& block, std::string_view record) {
   YrDbBaseFac* factory = YrDbBaseFacGet(block.family, block.class_key);
   block.impl = factory ? factory->Create() : nullptr;
   Require(block.impl, "no factory makes a block's object");
@@ -657,7 +657,7 @@ void ReadRecords(const Records& records) {
       ApplyPatch(stored.bytes, made);
       record = made;
     }
-    ReadRecord(stored.index, record);
+    ReadRecord(stored.index, *stored.block, record);
     before = record;
   }
 }

@@ -161,7 +161,7 @@ template <typename T>
 bool GetElements(YrOmStream* stream, YrContainer<T>& elements) {
   std::int32_t count = 0;
   if (!Io(stream, count) || count < 0) return false;
-  elements.reserve(std::min(static_cast<std::uint32_t>(count), kTrustedCount));
+  if (count > 0) elements.reserve(std::min(static_cast<std::uint32_t>(count), kTrustedCount));
   for (std::int32_t i = 0; i < count; ++i) {
     YrElement<T> element = GroupPreset<T>();
     if (!GetElement<T>(stream, element)) return false;
@@ -217,7 +217,7 @@ bool GetValue(YrOmStream* stream, Filler& values) {
     using T = typename decltype(kind)::Type;
     YrElement<T> element{};
     if (!GetElement<T>(stream, element)) return false;
-    values.Add(id, YrValue(kind, element));
+    values.Add(id, kind, element);
     return true;
   });
 }
@@ -228,7 +228,7 @@ bool GetGroup(YrOmStream* stream, Filler& groups) {
     using T = typename decltype(kind)::Type;
     YrContainer<T> elements;
     if (!GetElements<T>(stream, elements)) return false;
-    groups.Add(id, YrGroup(kind, std::move(elements)));
+    groups.Add(id, kind, std::move(elements));
     return true;
   });
 }
@@ -273,7 +273,7 @@ int GetGroupIds(YrOmStream* stream, Map& map, std::uint8_t marker, bool signed_c
     decltype(Ids::Entry::key) key = static_cast<decltype(Ids::Entry::key)>(-1);
     YrID group = kNoGroup;
     if (!Io(stream, key) || !Io(stream, group)) return false;
-    ids.Add(key, std::move(group));
+    ids.Add(key, group);
     return true;
   };
   Ids ids;

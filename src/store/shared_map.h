@@ -109,23 +109,29 @@ class YrSharedMap {
   // them as Load does. Of entries with equal keys the first stays.
   class Filler {
    public:
-    explicit Filler(std::uint32_t count) : map_(Allocate(std::min(count, kTrustedRoom), kFresh)) {
-      capacity_ = map_.header_ ? CapacityFor(std::min(count, kTrustedRoom)) : 0;
+    explicit Filler(std::uint32_t count) {
+      const std::uint32_t room = std::min(count, kTrustedRoom);
+      TakeArray(Allocate(room, kFresh), room);
     }
+    Filler(const Filler&) = delete;
+    Filler& operator=(const Filler&) = delete;
+    ~Filler() { SetSize(); }  // So that the map destroys what came.
 
-    // Inline for an entry that goes to the end of the room at hand, as nearly all do.
-    void Add(Key key, Value&& value) {
-      const std::uint32_t size = map_.size();
-      if (ordered_ && size < capacity_ && (size == 0 || map_.Entries()[size - 1].key < key)) {
-        new (map_.Entries() + size) Entry{key, std::move(value)};
-        ++map_.header_->size;
-        ++slides_left_;
+    // The value is made of `args` where it stays: inline for an entry that goes to the end of the
+    // room at hand, as nearly all do.
+    template <typename... Args>
+    void Add(Key key, Args&&... args) {
+      if (next_ < fast_end_ && (next_ == map_.Entries() || next_[-1].key < key)) {
+        new (next_) Entry{key, Value(std::forward<Args>(args)...)};
+        ++next_;
         return;
       }
+      Value value(std::forward<Args>(args)...);
       AddRarely(key, value);
     }
 
     YrSharedMap Finish() && {
+      SetSize();
       if (ordered_) return std::move(map_);
       std::vector<Entry> entries;
       entries.reserve(map_.size());
@@ -136,51 +142,67 @@ class YrSharedMap {
    private:
     static constexpr std::uint32_t kTrustedRoom = 16;
 
-    [[gnu::noinline]] void AddRarely(Key key, Value& value) {
-      if (ordered_ && (map_.size() == 0 || map_.end()[-1].key < key)) return Append(key, value);
-      if (ordered_) {
-        const std::size_t position = map_.Search(key) - map_.begin();
-        if (map_.begin()[position].key == key) return;  // An earlier one of the key stays.
-        const std::size_t moves = map_.size() - position;
-        if (moves <= slides_left_) {
-          slides_left_ -= moves;
-          return SlideIn(position, key, value);
-        }
-        ordered_ = false;
-      }
-      Append(key, value);
+    std::size_t Size() const { return static_cast<std::size_t>(next_ - map_.Entries()); }
+    void SetSize() {
+      if (map_.header_) map_.header_->size = static_cast<std::uint32_t>(Size());
+    }
+    void TakeArray(YrSharedMap array, std::size_t room) {
+      map_ = std::move(array);
+      next_ = map_.Entries() + map_.size();
+      room_end_ = map_.header_ ? map_.Entries() + CapacityFor(room) : nullptr;
+      fast_end_ = ordered_ ? room_end_ : map_.Entries();
     }
 
-    void MakeRoomForOneMore() {
-      ++slides_left_;
-      if (map_.size() < capacity_) return;
-      const std::size_t room = std::max<std::size_t>(map_.size() + 1, 2 * map_.size());
+    [[gnu::noinline]] void AddRarely(Key key, Value& value) {
+      if (next_ == room_end_) Grow();
+      Entry* const first = map_.Entries();
+      if (ordered_ && (next_ == first || next_[-1].key < key)) {
+        new (next_++) Entry{key, std::move(value)};
+        return;
+      }
+      if (ordered_) {
+        Entry* const at =
+            std::partition_point(first, next_, [key](const Entry& e) { return e.key < key; });
+        if (at->key == key) return;  // An earlier one of the key stays.
+        const auto moves = static_cast<std::size_t>(next_ - at);
+        if (slides_ + moves <= 2 * kTrustedRoom + Size()) {
+          slides_ += moves;
+          return SlideIn(at, key, value);
+        }
+        ordered_ = false;
+        fast_end_ = first;
+      }
+      new (next_++) Entry{key, std::move(value)};
+    }
+
+    // A move cannot throw, so the entries move over before the size is set.
+    void Grow() {
+      const std::size_t size = Size();
+      const std::size_t room = std::max<std::size_t>(size + 1, 2 * size);
       YrSharedMap grown = Allocate(room, kFresh);
-      grown.header_->size = map_.size();  // A move cannot throw.
-      Entry* slot = grown.begin();
-      for (Entry& entry : map_) new (slot++) Entry(std::move(entry));
-      map_ = std::move(grown);
-      capacity_ = CapacityFor(room);
+      Entry* slot = grown.Entries();
+      for (Entry* entry = map_.Entries(); entry != next_; ++entry) {
+        new (slot++) Entry(std::move(*entry));
+      }
+      grown.header_->size = static_cast<std::uint32_t>(size);
+      SetSize();
+      TakeArray(std::move(grown), room);
     }
-    void Append(Key key, Value& value) {
-      MakeRoomForOneMore();
-      new (map_.end()) Entry{key, std::move(value)};
-      ++map_.header_->size;
-    }
-    void SlideIn(std::size_t position, Key key, Value& value) {
-      MakeRoomForOneMore();
-      Entry* slot = map_.end();
-      for (; slot != map_.begin() + position; --slot) {
+
+    void SlideIn(Entry* at, Key key, Value& value) {
+      for (Entry* slot = next_; slot != at; --slot) {
         new (slot) Entry(std::move(slot[-1]));
         slot[-1].~Entry();
       }
-      new (slot) Entry{key, std::move(value)};
-      ++map_.header_->size;
+      new (at) Entry{key, std::move(value)};
+      ++next_;
     }
 
-    YrSharedMap map_;
-    std::size_t capacity_;  // Of map_'s array, at least CapacityFor(its size) as Insert needs.
-    std::size_t slides_left_ = 2 * kTrustedRoom;
+    YrSharedMap map_;  // Its size is set when the filler is done.
+    Entry* next_ = nullptr;
+    Entry* room_end_ = nullptr;  // Of map_'s array, at least CapacityFor(its size) as Insert needs.
+    Entry* fast_end_ = nullptr;  // room_end_ while the entries come in order, else the first.
+    std::size_t slides_ = 0;     // Entries moved to slide others in.
     bool ordered_ = true;
   };
 
