@@ -384,6 +384,18 @@ class Reader {
     }
     return LongNumber(most, problem);
   }
+  // Two numbers that take a byte each, as a patch's mostly do; false, with nothing read, where
+  // they do not.
+  bool SmallPair(std::size_t& first, std::size_t& second) {
+    if (remaining() < 2) return false;
+    const auto a = static_cast<std::uint8_t>(bytes_[at_]);
+    const auto b = static_cast<std::uint8_t>(bytes_[at_ + 1]);
+    if ((a | b) >= 0x80) return false;
+    first = a;
+    second = b;
+    at_ += 2;
+    return true;
+  }
   std::uint64_t LongNumber(std::uint64_t most, const char* problem) {
     std::uint64_t number = 0;
     for (unsigned shift = 0;; shift += 7) {
@@ -463,14 +475,28 @@ void ReadMembers(Reader& in, const Body& body, std::vector<int>& members) {
 void CopyRun(std::string_view bytes, char* to) {
   const char* from = bytes.data();
   const std::size_t size = bytes.size();
-  if (size >= 8 && size <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
+  switch (size) {
+    case 0:
+      return;
+    case 1:
+      to[0] = from[0];
+      return;
+    case 2:
+      std::memcpy(to, from, 2);
+      return;
+    case 3:
+      std::memcpy(to, from, 2);
+      to[2] = from[2];
+      return;
+    default:
+      break;
+  }
+  if (size < 8) {
     std::memcpy(to, from, 4);
     std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size < 4) {
-    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  } else if (size <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
   } else {
     std::memcpy(to, from, size);
   }
@@ -479,10 +505,18 @@ void CopyRun(std::string_view bytes, char* to) {
 // Hands each run of a patch of a record of `length` bytes to put_run(at, bytes).
 template <typename PutRun>
 void ReadPatch(Reader& in, std::size_t length, PutRun put_run) {
+  constexpr const char* kProblem = "a patch exceeds its record";
   std::size_t at = 0;
   for (std::size_t runs = in.Count(2); runs > 0; --runs) {
-    at += in.Number(length - at, "a patch exceeds its record");
-    const std::string_view bytes = in.Take(in.Number(length - at, "a patch exceeds its record"));
+    std::size_t same, count;
+    if (in.SmallPair(same, count)) {
+      Require(same <= length - at && count <= length - at - same, kProblem);
+    } else {
+      same = in.Number(length - at, kProblem);
+      count = in.Number(length - at - same, kProblem);
+    }
+    at += same;
+    const std::string_view bytes = in.Take(count);
     put_run(at, bytes);
     at += bytes.size();
   }

@@ -262,6 +262,35 @@ TEST_F(PartFile, ChecksCountsLengthsAndRecordsWhereTheyStand) {
   }
 }
 
+// The second block's record is a patch of the first one's in three runs; its last run puts two
+// bytes after six kept ones, which end the record. Each case, sealed, changes that run's numbers:
+// one byte each, or a number spelt in two bytes.
+TEST_F(PartFile, RefusesAPatchRunThatPassesTheEndOfItsRecord) {
+  using namespace std::string_literals;
+  const std::string good = FileBytes();
+  const std::size_t last_run = good.find("block") + 53;
+  ASSERT_EQ(good.substr(last_run, 2), "\x06\x02"s);
+  const struct {
+    const char* what;
+    std::string put;
+    const char* error;
+  } cases[] = {
+      {"as written", "\x06\x02"s, ""},
+      {"a longer spelling of the same", "\x86\x00\x82\x00"s, ""},
+      {"one more kept byte", "\x07\x02"s, "a patch exceeds its record"},
+      {"one more kept byte, spelt long", "\x87\x00\x02"s, "a patch exceeds its record"},
+      {"one more put byte", "\x06\x03"s, "a patch exceeds its record"},
+      {"one more put byte, spelt long", "\x06\x83\x00"s, "a patch exceeds its record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReadPartBytes(SealPartBytes(std::string(good).replace(last_run, 2, c.put))).error,
+              c.error);
+    EXPECT_EQ(DummyAt(block_)->values, kValues);
+    EXPECT_EQ(DummyAt(inactive_)->values, DummyObj::Values());
+  }
+}
+
 TEST_F(PartFile, KeepsTheActivePartWhenABlockCannotBeRead) {
   DummyAt(inactive_)->omits_last_value = true;
   ASSERT_TRUE(WritePart(path_).ok());
