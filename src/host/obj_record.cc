@@ -101,8 +101,7 @@ bool GetBytes(YrOmStream* stream, YrBytes& bytes) {
   for (std::uint32_t done = 0; done < length;) {
     const std::uint32_t size = std::min(length - done, kTrustedCount);
     for (std::uint32_t i = 0; i < size; ++i) {
-      run[i] = 0;
-      if (!Io(stream, run[i])) return false;
+      if (Move(stream, &run[i]) != 0) return false;  // A byte read is a byte delivered.
     }
     bytes.append(run, size);
     done += size;

@@ -80,26 +80,7 @@ class YrSharedMap {
   // For input that nobody vouches for, such as a record read from a file. One or two ascending
   // runs, the usual layout of a record, take O(n).
   static YrSharedMap Load(std::vector<Entry>&& entries) {
-    const std::size_t middle = AscendingRunEnd(entries, 0);
-    if (middle == entries.size()) return MoveIn(entries);
-    if (AscendingRunEnd(entries, middle) == entries.size()) return Merge(entries, middle);
-    // A record's few entries are ordered without an allocation.
-    std::uint32_t few[kFewEntries];
-    std::vector<std::uint32_t> many;
-    std::uint32_t* order = few;
-    if (entries.size() > kFewEntries) {
-      many.resize(entries.size());
-      order = many.data();
-    }
-    SortKeyOrder(entries, order);
-    YrSharedMap map = Allocate(entries.size(), kFresh);
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-      Entry& entry = entries[order[i]];
-      if (map.size() != 0 && map.end()[-1].key == entry.key) continue;
-      new (map.end()) Entry(std::move(entry));
-      ++map.header_->size;
-    }
-    return map;
+    return LoadFrom({entries.data(), entries.size()});
   }
 
   // Fills a fresh map one entry at a time, as a record read from a file delivers them: before the
@@ -121,7 +102,7 @@ class YrSharedMap {
     // room at hand, as nearly all do.
     template <typename... Args>
     void Add(Key key, Args&&... args) {
-      if (next_ < fast_end_ && (next_ == map_.Entries() || next_[-1].key < key)) {
+      if (next_ != room_end_ && (!ordered_ || next_ == map_.Entries() || next_[-1].key < key)) {
         new (next_) Entry{key, Value(std::forward<Args>(args)...)};
         ++next_;
         return;
@@ -133,10 +114,7 @@ class YrSharedMap {
     YrSharedMap Finish() && {
       SetSize();
       if (ordered_) return std::move(map_);
-      std::vector<Entry> entries;
-      entries.reserve(map_.size());
-      for (Entry& entry : map_) entries.push_back(std::move(entry));
-      return Load(std::move(entries));
+      return LoadFrom({map_.Entries(), Size()});
     }
 
    private:
@@ -150,7 +128,6 @@ class YrSharedMap {
       map_ = std::move(array);
       next_ = map_.Entries() + map_.size();
       room_end_ = map_.header_ ? map_.Entries() + CapacityFor(room) : nullptr;
-      fast_end_ = ordered_ ? room_end_ : map_.Entries();
     }
 
     [[gnu::noinline]] void AddRarely(Key key, Value& value) {
@@ -170,19 +147,26 @@ class YrSharedMap {
           return SlideIn(at, key, value);
         }
         ordered_ = false;
-        fast_end_ = first;
       }
       new (next_++) Entry{key, std::move(value)};
     }
 
-    // A move cannot throw, so the entries move over before the size is set.
+    // A move cannot throw, so the entries move over before the size is set. Values that share by
+    // a copy of their bytes move as bytes, and then the old array has no entries left to destroy.
     void Grow() {
       const std::size_t size = Size();
       const std::size_t room = std::max<std::size_t>(size + 1, 2 * size);
       YrSharedMap grown = Allocate(room, kFresh);
-      Entry* slot = grown.Entries();
-      for (Entry* entry = map_.Entries(); entry != next_; ++entry) {
-        new (slot++) Entry(std::move(*entry));
+      if constexpr (SharedAsBytes<Value>::value || std::is_trivially_copyable_v<Value>) {
+        if (size != 0) {
+          std::memcpy(static_cast<void*>(grown.Entries()), map_.Entries(), size * sizeof(Entry));
+        }
+        next_ = map_.Entries();
+      } else {
+        Entry* slot = grown.Entries();
+        for (Entry* entry = map_.Entries(); entry != next_; ++entry) {
+          new (slot++) Entry(std::move(*entry));
+        }
       }
       grown.header_->size = static_cast<std::uint32_t>(size);
       SetSize();
@@ -201,7 +185,6 @@ class YrSharedMap {
     YrSharedMap map_;  // Its size is set when the filler is done.
     Entry* next_ = nullptr;
     Entry* room_end_ = nullptr;  // Of map_'s array, at least CapacityFor(its size) as Insert needs.
-    Entry* fast_end_ = nullptr;  // room_end_ while the entries come in order, else the first.
     std::size_t slides_ = 0;     // Entries moved to slide others in.
     bool ordered_ = true;
   };
@@ -311,8 +294,43 @@ class YrSharedMap {
     return map;
   }
 
+  // Entries that lie one after the other.
+  struct Span {
+    Entry* first;
+    std::size_t count;
+    std::size_t size() const { return count; }
+    Entry* data() const { return first; }
+    Entry& operator[](std::size_t i) const { return first[i]; }
+    Entry* begin() const { return first; }
+    Entry* end() const { return first + count; }
+  };
+
+  // Moves the entries, which stay to be destroyed, into a map as Load does.
+  static YrSharedMap LoadFrom(Span entries) {
+    const std::size_t middle = AscendingRunEnd(entries, 0);
+    if (middle == entries.size()) return MoveIn(entries);
+    if (AscendingRunEnd(entries, middle) == entries.size()) return Merge(entries, middle);
+    // A record's few entries are ordered without an allocation.
+    std::uint32_t few[kFewEntries];
+    std::vector<std::uint32_t> many;
+    std::uint32_t* order = few;
+    if (entries.size() > kFewEntries) {
+      many.resize(entries.size());
+      order = many.data();
+    }
+    SortKeyOrder(entries, order);
+    YrSharedMap map = Allocate(entries.size(), kFresh);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      Entry& entry = entries[order[i]];
+      if (map.size() != 0 && map.end()[-1].key == entry.key) continue;
+      new (map.end()) Entry(std::move(entry));
+      ++map.header_->size;
+    }
+    return map;
+  }
+
   // The end of the run of strictly ascending keys that starts at `start`.
-  static std::size_t AscendingRunEnd(const std::vector<Entry>& entries, std::size_t start) {
+  static std::size_t AscendingRunEnd(Span entries, std::size_t start) {
     std::size_t end = start + 1;
     while (end < entries.size() && entries[end - 1].key < entries[end].key) ++end;
     return std::min(end, entries.size());
@@ -320,7 +338,7 @@ class YrSharedMap {
 
   // Merges the strictly ascending runs [0, middle) and [middle, end): of a key in both, the
   // first run's entry stays.
-  static YrSharedMap Merge(std::vector<Entry>& entries, std::size_t middle) {
+  static YrSharedMap Merge(Span entries, std::size_t middle) {
     YrSharedMap map = Allocate(entries.size(), kFresh);
     Entry* slot = map.begin();
     Entry *first = entries.data(), *second = first + middle;
@@ -340,7 +358,7 @@ class YrSharedMap {
   }
 
   // A move cannot throw, so the size is set once the entries are in.
-  static YrSharedMap MoveIn(std::vector<Entry>& entries) {
+  static YrSharedMap MoveIn(Span entries) {
     static_assert(std::is_nothrow_move_constructible_v<Entry>);
     YrSharedMap map = Allocate(entries.size(), kFresh);
     Entry* slot = map.begin();
@@ -353,7 +371,7 @@ class YrSharedMap {
 
   // Fills order[0, size) with the positions of the entries by ascending key, equal keys by
   // position.
-  static void SortKeyOrder(const std::vector<Entry>& entries, std::uint32_t* order) {
+  static void SortKeyOrder(Span entries, std::uint32_t* order) {
     const auto count = static_cast<std::uint32_t>(entries.size());
     for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
     const auto before = [&](std::uint32_t a, std::uint32_t b) {

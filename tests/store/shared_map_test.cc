@@ -181,18 +181,40 @@ TEST_F(SharedMap, FillerOrdersWhatArrivesWhateverTheCountClaims) {
   }
 }
 
-// A value that the filler drops, as a second of its key, gives its bytes back.
-TEST_F(SharedMap, FillerReleasesWhatItDrops) {
-  {
-    YrSharedMap<std::uint32_t, YrValue>::Filler filler(3);
-    for (const std::uint32_t key : {4u, 2u, 4u, 2u}) {
-      filler.Add(key, YrValue(YrKind<Data>(), YrBytes("bytes of " + std::to_string(key))));
+// Byte data owns its bytes through every growth, slide and ordering of the filler's array: the
+// map ends with one owner for each value it keeps, and a value dropped as a second of its key, or
+// the map, gives its bytes back.
+TEST_F(SharedMap, FillerKeepsEachValueOwnedOnce) {
+  std::vector<std::uint32_t> keys = Keys(0, 40, 1);
+  const std::vector<std::uint32_t> descending = Keys(45, 5, -1);
+  keys.insert(keys.end(), descending.begin(), descending.end());
+  for (const std::uint32_t claimed : {1u, 80u}) {
+    SCOPED_TRACE(claimed);
+    {
+      YrSharedMap<std::uint32_t, YrValue>::Filler filler(claimed);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        filler.Add(keys[i], YrKind<Data>(), YrBytes("value " + std::to_string(i)));
+      }
+      const auto map = std::move(filler).Finish();
+      ASSERT_EQ(map.size(), 46u);
+      EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 46u);
+      const std::map<std::uint32_t, int> model = ModelOf(keys);
+      auto expected = model.begin();
+      for (const auto& entry : map) {
+        const YrBytes* stored = nullptr;
+        ASSERT_TRUE(entry.value.Get<Data>(stored));
+        EXPECT_EQ(entry.key, expected->first);
+        EXPECT_EQ(*stored, "value " + std::to_string(expected->second));
+        ++expected;
+      }
     }
-    const auto map = std::move(filler).Finish();
-    EXPECT_EQ(map.size(), 2u);
-    EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 2u);
+    EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u);
   }
-  EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u);
+  {
+    YrSharedMap<std::uint32_t, YrValue>::Filler unfinished(1);
+    for (const std::uint32_t key : {3u, 1u, 2u}) unfinished.Add(key, YrKind<Data>(), YrBytes("x"));
+  }
+  EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u) << "a filler left unfinished";
 }
 
 // A record lists one run of ascending keys and then another, which the load merges rather than
