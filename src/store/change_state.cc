@@ -11,7 +11,7 @@ bool YrChangeState::Has(Field field) const {
 
 void YrChangeState::Record(Field field) {
   if (!copied_fields_) {
-    copied_fields_ = std::make_unique<std::vector<Field>>(1, field);
+    copied_fields_ = new std::vector<Field>(1, field);
   } else if (!Has(field)) {
     copied_fields_->push_back(field);
   }
@@ -21,7 +21,7 @@ void YrChangeState::EraseGroupCopy(YrSide side, std::uint32_t id) {
   if (!copied_fields_) return;
   std::vector<Field>& fields = *copied_fields_;
   fields.erase(std::remove(fields.begin(), fields.end(), Field{kGroup, side, id}), fields.end());
-  if (fields.empty()) copied_fields_.reset();
+  if (fields.empty()) ForgetFields();
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail

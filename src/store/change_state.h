@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "store/host_hooks.h"
@@ -36,6 +35,9 @@ struct [[nodiscard]] YrCopyStep {
 class YrChangeState {
  public:
   explicit YrChangeState(bool enabled) : enabled_(enabled) {}
+  YrChangeState(const YrChangeState&) = delete;
+  YrChangeState& operator=(const YrChangeState&) = delete;
+  ~YrChangeState() { ForgetFields(); }
 
   int UseCount() const { return use_count_; }
   void IncUseCount() { ++use_count_; }
@@ -57,14 +59,14 @@ class YrChangeState {
   void ResetCopies() {
     if (use_count_ > 1) return;
     copied_maps_ = 0;
-    copied_fields_.reset();
+    ForgetFields();
   }
   // For a block that moves to another object: whoever held it open has lost it, so it goes with no
   // use count and no change set open, and its next change tells the host again.
   void DropHolders() {
     use_count_ = 0;
     copied_maps_ = 0;
-    copied_fields_.reset();
+    ForgetFields();
   }
   bool HasChanges() const { return copied_maps_ != 0 || copied_fields_ != nullptr; }
 
@@ -106,12 +108,18 @@ class YrChangeState {
 
   bool Has(Field field) const;
   void Record(Field field);
+  void ForgetFields() {
+    delete copied_fields_;
+    copied_fields_ = nullptr;
+  }
 
   std::int32_t use_count_ = 0;
   bool enabled_;
   bool started_ = false;
   std::uint8_t copied_maps_ = 0;
-  std::unique_ptr<std::vector<Field>> copied_fields_;  // Null rather than empty.
+  // Null rather than empty. A plain pointer, as a unique_ptr is not of standard layout in every
+  // standard library, and a block's geometry map finds its state by offset, which needs one.
+  std::vector<Field>* copied_fields_ = nullptr;
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail
