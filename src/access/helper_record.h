@@ -20,7 +20,9 @@ namespace TALVOR::KIVAN::DB::detail {
 // The record watches its object: when the host destroys it, as a net delete through another access
 // object does, the record is no longer open and every member reports instead of touching it.
 struct YrHelperRecord final : YrObjWatch {
-  YrHelperRecord() = default;
+  // Provided, not defaulted: a record made with () would be cleared whole before each member is
+  // set, and one is made with every open.
+  YrHelperRecord() {}
   YrHelperRecord(const YrHelperRecord&) = delete;
   YrHelperRecord& operator=(const YrHelperRecord&) = delete;
   // Gives back the use count that opening took and destroys a free object, unless the block was

@@ -111,18 +111,6 @@ bool OpenRootObj(int index, YrObjRoot*& out) { return Open(index, out); }
 
 bool OpenTaskObj(int index, YrObjTask*& out) { return Open(index, out); }
 
-bool IsInactiveIdx(int index) {
-  const YrObjHandle handle{index};
-  return YrOmObjIsInactive(&handle) == 1;
-}
-
-bool ReleaseObj(YrObj* object) {
-  YrObjData* data = object ? object->GetData() : nullptr;
-  if (!data || data->GetChangeState().UseCount() <= 0) return false;
-  data->GetChangeState().DecUseCount();
-  return true;
-}
-
 bool IsBlockOf(int index, const YrObj* object) {
   YrObjHandle handle{index};
   return object && CdBaseBlkGetImplUtil(&handle) == object;

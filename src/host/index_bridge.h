@@ -18,8 +18,12 @@ bool IsCaeFamilyIdx(int index);
 bool IsCaeFamilyHandle(YrObjHandle* handle);
 bool IsActiveCaeIdx(int index);
 // Whether the host holds the object of the index inactive, or holds none: the half of
-// IsActiveCaeIdx that is left to ask about a block whose object is known to be alive.
-bool IsInactiveIdx(int index);
+// IsActiveCaeIdx that is left to ask about a block whose object is known to be alive. Inline, as
+// every close of an access object asks.
+inline bool IsInactiveIdx(int index) {
+  const YrObjHandle handle{index};
+  return YrOmObjIsInactive(&handle) == 1;
+}
 
 bool IsEntityIdx(int index);
 bool IsEntityHandle(YrObjHandle* handle);
@@ -42,8 +46,13 @@ bool OpenEntityObj(int index, YrObjEntity*& out);
 bool OpenRootObj(int index, YrObjRoot*& out);
 bool OpenTaskObj(int index, YrObjTask*& out);
 
-// False when the use count is not above 0.
-bool ReleaseObj(YrObj* object);
+// False when the use count is not above 0. Inline, as every close asks.
+inline bool ReleaseObj(YrObj* object) {
+  YrObjData* data = object ? object->GetData() : nullptr;
+  if (!data || data->GetChangeState().UseCount() <= 0) return false;
+  data->GetChangeState().DecUseCount();
+  return true;
+}
 
 // Whether the index still names a block that `object` implements: false once the block is deleted,
 // which destroys its object, and once the host's undo has given the block a new one.

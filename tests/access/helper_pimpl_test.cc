@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/object_store.h"
 #include "host/perceiver_hub.h"
@@ -182,6 +184,52 @@ TEST_F(HelperPimpl, LeavesAnEntityThatWasDeletedMeanwhileAlone) {
     simhost::DeleteObject(index);
   }
   // As after its own Delete, the access object names no entity any more.
+  EXPECT_THAT(watcher_.log, ElementsAre("release 1/10 #-1"));
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
+// An open that the host fails after its first step must take no use count, and its close must
+// give back none: the count of the access object that holds the entity stays whole.
+TEST_F(HelperPimpl, RaisesNoUseCountWhenTheHostFailsTheOpenHalfWay) {
+  YrObjEntity* entity = StoredEntity();
+  const int index = entity->GetIdx();
+  auto holder = Open(entity);
+  const struct {
+    const char* name;
+    std::vector<std::pair<Call, int>> faults;
+  } cases[] = {
+      {"class twice", {{Call::kObjectClass, 1}, {Call::kObjectClass, 2}}},
+      {"class, then the refresh", {{Call::kObjectClass, 1}, {Call::kUpdateHandle, 1}}},
+      {"implementation", {{Call::kBlockImpl, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [call, nth] : c.faults) simhost::FailCall(call, nth);
+    {
+      Access failed(YrIdxToHandle(index));
+      EXPECT_EQ(failed.Handle().index, kInvalidIndex);
+      EXPECT_EQ(UseCount(entity), 1);
+    }
+    EXPECT_EQ(UseCount(entity), 1);
+    EXPECT_THAT(Alerts(), ElementsAre(NoEntityError(index)));
+  }
+  holder.reset();
+  EXPECT_EQ(UseCount(entity), 0);
+}
+
+// A net delete through a second access object destroys the object that the first holds: the first
+// hears of it, reports, and its close reaches into nothing (the sanitizers catch a stale pointer).
+TEST_F(HelperPimpl, HeldWhileAnotherAccessObjectDeletesItAndThenLeavesItAlone) {
+  const int index = StoredEntity()->GetIdx();
+  auto held = Open(index);
+  ASSERT_EQ(Open(index)->Delete(), 0);
+  ASSERT_THAT(Alerts(), IsEmpty());
+  watcher_.log.clear();
+  int weight = 0;
+  EXPECT_EQ(held->Read(kWeight, true, weight), -1);
+  EXPECT_EQ(held->Handle().index, kInvalidIndex);
+  EXPECT_THAT(Alerts(), ElementsAre(ListedError(index)));
+  held.reset();
   EXPECT_THAT(watcher_.log, ElementsAre("release 1/10 #-1"));
   EXPECT_THAT(Alerts(), IsEmpty());
 }
