@@ -502,10 +502,10 @@ void CopyRun(std::string_view bytes, char* to) {
   }
 }
 
-// Hands each run of a patch of a record of `length` bytes to put_run(at, bytes).
-template <typename PutRun>
-void ReadPatch(Reader& in, std::size_t length, PutRun put_run) {
+// A patch of the previous record, checked against the record's length: every run within it.
+std::string_view TakePatch(Reader& in, std::size_t length) {
   constexpr const char* kProblem = "a patch exceeds its record";
+  const std::size_t start = in.position();
   std::size_t at = 0;
   for (std::size_t runs = in.Count(2); runs > 0; --runs) {
     std::size_t same, count;
@@ -515,26 +515,33 @@ void ReadPatch(Reader& in, std::size_t length, PutRun put_run) {
       same = in.Number(length - at, kProblem);
       count = in.Number(length - at - same, kProblem);
     }
-    at += same;
-    const std::string_view bytes = in.Take(count);
-    put_run(at, bytes);
-    at += bytes.size();
+    at += same + in.Take(count).size();
   }
-}
-
-// A patch of the previous record, checked against the record's length.
-std::string_view TakePatch(Reader& in, std::size_t length) {
-  const std::size_t start = in.position();
-  ReadPatch(in, length, [](std::size_t, std::string_view) {});
   return in.Taken(start);
 }
 
-void ApplyPatch(std::string_view patch, std::string& record) {
-  Reader in(patch);
-  char* const bytes = record.data();
-  ReadPatch(in, record.size(), [bytes](std::size_t at, std::string_view run) {
-    CopyRun(run, bytes + at);
-  });
+// A number of a patch that TakePatch has checked: it ends within the patch, in nine bytes at most.
+std::size_t CheckedNumber(const char*& in) {
+  std::size_t number = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(*in++);
+    number |= std::size_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) return number;
+  }
+}
+
+// Puts the runs of a patch that TakePatch has checked against a record of this one's length, so
+// that the second walk over it, which makes the record, needs none of the checks of the first.
+void ApplyCheckedPatch(std::string_view patch, std::string& record) {
+  const char* in = patch.data();
+  char* at = record.data();
+  for (std::size_t runs = CheckedNumber(in); runs > 0; --runs) {
+    at += CheckedNumber(in);
+    const std::size_t count = CheckedNumber(in);
+    CopyRun({in, count}, at);
+    in += count;
+    at += count;
+  }
 }
 
 void ReadItem(Reader& in, const Body& body, Previous& previous, Item& item) {
@@ -688,7 +695,7 @@ void ReadRecords(const Records& records) {
     std::string_view record = stored.bytes;
     if (stored.patch) {
       if (before.data() != made.data()) made.assign(before);
-      ApplyPatch(stored.bytes, made);
+      ApplyCheckedPatch(stored.bytes, made);
       record = made;
     }
     ReadRecord(stored.index, *stored.block, record);

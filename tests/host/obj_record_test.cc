@@ -317,6 +317,36 @@ TEST_F(ObjRecord, ComesBackEqualFromThePartFile) {
   EXPECT_THAT(read_tasks, ElementsAre(indices[1], indices[2]));
 }
 
+// Records of one length that differ in a few places are kept as patches of the one before, and
+// these take numbers of more than one byte where a record is long: runs that start past the first
+// 128 or 16384 bytes, and one that puts more than 128 bytes.
+TEST_F(ObjRecord, ComesBackEqualFromThePartFileWhereLongRecordsDifferFarIn) {
+  std::string text(20000, 'a');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  const struct {
+    std::size_t at, count;
+  } changes[] = {{0, 0}, {200, 1}, {300, 300}, {19000, 2}, {16383, 3}};
+  std::vector<int> indices;
+  for (const auto& change : changes) {
+    std::string changed = text;
+    for (std::size_t i = change.at; i < change.at + change.count; ++i) changed[i] = '#';
+    YrObjEntity* entity = FreeEntity(kUnlisted);
+    ASSERT_EQ(entity->GetData()->SelectStore(true).AddField<Data>(1, changed), 0);
+    int index = -1;
+    ASSERT_TRUE(SaveEntityObj(entity, index));
+    indices.push_back(index);
+  }
+  std::vector<std::string> records;
+  for (int index : indices) records.push_back(RecordOf(At(index)));
+  WritePartAndReadItBack();
+
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("object " + std::to_string(indices[i]));
+    ASSERT_NE(At(indices[i]), nullptr);
+    EXPECT_EQ(RecordOf(At(indices[i])), records[i]);
+  }
+}
+
 TEST_F(ObjRecord, FirstChangeAfterAPartIsReadTouchesTheHost) {
   const int index = StoredEntity()->GetIdx();
   WritePartAndReadItBack();
