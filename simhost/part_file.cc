@@ -522,8 +522,10 @@ std::string_view TakePatch(Reader& in, std::size_t length) {
 
 // A number of a patch that TakePatch has checked: it ends within the patch, in nine bytes at most.
 std::size_t CheckedNumber(const char*& in) {
-  std::size_t number = 0;
-  for (unsigned shift = 0;; shift += 7) {
+  const auto first = static_cast<std::uint8_t>(*in++);
+  if (first < 0x80) return first;  // As most are.
+  std::size_t number = first & 0x7fu;
+  for (unsigned shift = 7;; shift += 7) {
     const auto byte = static_cast<std::uint8_t>(*in++);
     number |= std::size_t{byte & 0x7fu} << shift;
     if ((byte & 0x80) == 0) return number;
