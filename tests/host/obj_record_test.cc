@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "host/orra/application.h"
 #include "simhost/memory_stream.h"
@@ -53,6 +55,18 @@ class ObjRecord : public PartTest {
   void WritePartAndReadItBack() {
     ASSERT_EQ(simhost::WritePart(path_).error, "");
     ASSERT_EQ(simhost::ReadPart(path_).error, "");
+  }
+
+  // Writes the part and reads it back: each object of `indices` must read its record as written.
+  void ExpectRecordsComeBack(const std::vector<int>& indices) {
+    std::vector<std::string> records;
+    for (int index : indices) records.push_back(RecordOf(At(index)));
+    WritePartAndReadItBack();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE("object " + std::to_string(indices[i]));
+      ASSERT_NE(At(indices[i]), nullptr);
+      EXPECT_EQ(RecordOf(At(indices[i])), records[i]);
+    }
   }
 
   static YrDbBaseObj* At(int index) {
@@ -294,17 +308,10 @@ TEST_F(ObjRecord, ComesBackEqualFromThePartFile) {
   ASSERT_EQ(tasks[1]->GetData()->GetGeomGroupMap().AddObject(6, listed_index), 0);
   ASSERT_EQ(root->GetData()->WriteName("the root\0"s), 0);
 
-  const int indices[] = {root->GetIdx(), tasks[0]->GetIdx(), tasks[1]->GetIdx(), listed_index,
-                         unlisted_index};
-  std::vector<std::string> records;
-  for (int index : indices) records.push_back(RecordOf(At(index)));
-  WritePartAndReadItBack();
-
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE("object " + std::to_string(indices[i]));
-    ASSERT_NE(At(indices[i]), nullptr);
-    EXPECT_EQ(RecordOf(At(indices[i])), records[i]);
-  }
+  const std::vector<int> indices = {root->GetIdx(), tasks[0]->GetIdx(), tasks[1]->GetIdx(),
+                                    listed_index, unlisted_index};
+  ExpectRecordsComeBack(indices);
+  if (HasFatalFailure()) return;
   auto* read_unlisted = dynamic_cast<YrObjEntity*>(At(unlisted_index));
   EXPECT_EQ(read_unlisted->GetModule(), kUnlisted.module);
   EXPECT_EQ(read_unlisted->GetType(), kUnlisted.type);
@@ -336,15 +343,7 @@ TEST_F(ObjRecord, ComesBackEqualFromThePartFileWhereLongRecordsDifferFarIn) {
     ASSERT_TRUE(SaveEntityObj(entity, index));
     indices.push_back(index);
   }
-  std::vector<std::string> records;
-  for (int index : indices) records.push_back(RecordOf(At(index)));
-  WritePartAndReadItBack();
-
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE("object " + std::to_string(indices[i]));
-    ASSERT_NE(At(indices[i]), nullptr);
-    EXPECT_EQ(RecordOf(At(indices[i])), records[i]);
-  }
+  ExpectRecordsComeBack(indices);
 }
 
 TEST_F(ObjRecord, FirstChangeAfterAPartIsReadTouchesTheHost) {
