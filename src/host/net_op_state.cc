@@ -17,10 +17,6 @@ bool IsNetOpInProgress() {
   return YrNetOpState::copy_in_progress || YrNetOpState::delete_in_progress;
 }
 
-YrNetOpState::RunState& YrNetOpState::Run() { return YrProcessWide<RunState>::Get(); }
-
-YrNetOpState::IndexStates& YrNetOpState::AddedSet() { return Run().added; }
-
 YrNetOpState::IndexMap& YrNetOpState::GetIndexMap() { return Run().index_map; }
 
 std::unordered_map<int, int>& YrNetOpState::KeptOut() { return Run().kept_out; }

@@ -13,6 +13,7 @@
 #include "host/orra/blocks.h"
 #include "host/orra/messages.h"
 #include "util/index_table.h"
+#include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -25,8 +26,9 @@ class YrNetOpState {
   static inline bool delete_in_progress = false;
 
   // The objects that the library has put into the list of the running copy or delete: 0 once
-  // listed, 1 once the list message has passed through them.
-  static IndexStates& AddedSet();
+  // listed, 1 once the list message has passed through them. Inline, as every copy that the
+  // host makes, each snapshot of an undoable change too, asks.
+  static IndexStates& AddedSet() { return Run().added; }
   // Asked of every object that the host copies, in a run or not: an empty set answers at once.
   static bool HasIdx(const IndexStates& map, int index) {
     return !map.empty() && map.count(index) != 0;
@@ -123,7 +125,7 @@ class YrNetOpState {
     int last_index = -1;
   };
 
-  static RunState& Run();
+  static RunState& Run() { return YrProcessWide<RunState>::Get(); }
   static Propagation& VisitGuard();
 };
 

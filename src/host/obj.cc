@@ -47,12 +47,6 @@ bool IsDefaultAcceptedMsg(std::uint32_t msg_id) {
   return std::find(std::begin(kAccepted), std::end(kAccepted), msg_id) != std::end(kAccepted);
 }
 
-void YrObj::Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version) {
-  module_ = module;
-  type_ = type;
-  version_ = version;
-}
-
 int YrObj::Io(YrOmStream* stream) {
   return CatchAll(-1, [&] { return stream->direction != 0 ? Write(stream) : Read(stream); });
 }

@@ -39,7 +39,12 @@ class YrObj : public YrDbBaseObj {
   std::uint32_t GetModule() const { return module_; }
   std::uint32_t GetType() const { return type_; }
   std::uint16_t GetVersion() const { return version_; }
-  void Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version);
+  // Inline: every object that a factory makes, a snapshot's too, is stamped.
+  void Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version) {
+    module_ = module;
+    type_ = type;
+    version_ = version;
+  }
 
   // ---- The host's entries
 
@@ -113,6 +118,21 @@ class YrObj : public YrDbBaseObj {
 
   YrObjWatch* watches_ = nullptr;
 };
+
+YrObjWatch::~YrObjWatch() { WatchObject(nullptr); }
+
+void YrObjWatch::WatchObject(YrObj* object) {
+  if (object == watched_) return;
+  if (watched_) {
+    (prev_ ? prev_->next_ : watched_->watches_) = next_;
+    if (next_) next_->prev_ = prev_;
+  }
+  watched_ = object;
+  prev_ = nullptr;
+  next_ = object ? object->watches_ : nullptr;
+  if (next_) next_->prev_ = this;
+  if (object) object->watches_ = this;
+}
 
 // An object whose block is of the class Data.
 template <typename Data>

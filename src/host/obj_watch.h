@@ -18,10 +18,12 @@ class YrObjWatch {
   YrObj* Watched() const { return watched_; }
 
  protected:
-  ~YrObjWatch();  // Stops watching.
+  // Inline (in "host/obj.h", where the object is whole), as every open and close of an access
+  // object comes by.
+  inline ~YrObjWatch();  // Stops watching.
 
   // Watches `object` (null: nothing) in place of what was watched before.
-  void WatchObject(YrObj* object);
+  inline void WatchObject(YrObj* object);
 
   // Runs while the watched object is destroyed, before its data block goes, and once the object
   // has moved its block to another object (as the host's undo has a block's object do).

@@ -1,5 +1,6 @@
 #include "host/obj.h"
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <typeinfo>
@@ -250,6 +251,40 @@ TEST_F(VisitGuard, AnotherMessageJoinsAtTheLastIndexAndStartsAnewElsewhere) {
   YrNetOpState::MarkVisited(3, unrelated);
   EXPECT_FALSE(YrNetOpState::IsVisited(1, first) || YrNetOpState::IsVisited(1, unrelated));
   EXPECT_TRUE(YrNetOpState::IsVisited(3, unrelated));
+}
+
+
+// Records what it hears; the watch list of an object is linked through the watches themselves.
+class Listener final : public YrObjWatch {
+ public:
+  using YrObjWatch::WatchObject;
+  void ObjectGone(YrObj* gone) override { heard.push_back(gone); }
+  std::vector<YrObj*> heard;
+};
+
+// Two watches leave the list one after the other, from every pair of places (first, middle,
+// last), and only the one still watching hears of the object's end.
+TEST(ObjectWatch, LeavingFromAnyPlaceKeepsTheOthersLinked) {
+  for (int first = 0; first < 3; ++first) {
+    for (int second = 0; second < 3; ++second) {
+      if (second == first) continue;
+      SCOPED_TRACE(testing::Message() << first << " then " << second);
+      auto watched = std::make_unique<YrObjEntity>();
+      auto other = std::make_unique<YrObjEntity>();
+      Listener listeners[3];
+      for (Listener& listener : listeners) listener.WatchObject(watched.get());
+      listeners[first].WatchObject(other.get());
+      listeners[second].WatchObject(nullptr);
+      watched.reset();
+      for (int i = 0; i < 3; ++i) {
+        const bool stayed = i != first && i != second;
+        EXPECT_EQ(listeners[i].heard.size(), stayed ? 1u : 0u) << i;
+        EXPECT_EQ(listeners[i].Watched(), i == first ? other.get() : nullptr) << i;
+      }
+      other.reset();
+      EXPECT_EQ(listeners[first].heard.size(), 1u);
+    }
+  }
 }
 
 }  // namespace
