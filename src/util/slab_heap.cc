@@ -56,9 +56,6 @@ YrUnloadHook unload_hook = {&ReleaseEmpty, nullptr};
 bool keep_empty = false;
 
 SizeClass& ClassOf(std::size_t slot_size) { return classes[slot_size / kGrain]; }
-Slab* SlabOf(void* slot) {
-  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kSlabBytes - 1));
-}
 char* RegionOf(void* address) {
   return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(kRegionBytes - 1));
 }
@@ -194,15 +191,7 @@ void* YrSlabHeap::AllocateSlow(std::size_t slot_size) {
   return slot;
 }
 
-void YrSlabHeap::Free(void* slot, std::size_t size) noexcept {
-  if (!slot) return;
-  if (size == 0 || size > kMaxSlot) return ::operator delete(slot);
-  assert(SlabOf(slot)->slot_size == RoundUp(size) && "freed with the size it was allocated with");
-  FreeSlot(slot);
-}
-
-void YrSlabHeap::FreeSlot(void* slot) noexcept {
-  if (!slot) return;
+void YrSlabHeap::FreeSlotSlow(void* slot) noexcept {
   Slab& slab = *SlabOf(slot);
   const std::size_t slot_size = slab.slot_size;
   SizeClass& size_class = ClassOf(slot_size);

@@ -4,7 +4,9 @@
 
 #pragma once
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "util/address_sanitizer.h"
@@ -78,9 +80,23 @@ class YrSlabHeap {
     return slot;
   }
   // `size` is the one given to Allocate.
-  static void Free(void* slot, std::size_t size) noexcept;
+  static void Free(void* slot, std::size_t size) noexcept {
+    if (!slot) return;
+    if (size == 0 || size > kMaxSlot) return ::operator delete(slot);
+    assert(SlabOf(slot)->slot_size == slab::RoundUp(size) && "freed with the size it was given");
+    FreeSlot(slot);
+  }
   // The same for a slot that Allocate gave for a size of at most kMaxSlot, whatever that size.
-  static void FreeSlot(void* slot) noexcept;
+  // Inline while its slab stays listed and keeps another slot.
+  static void FreeSlot(void* slot) noexcept {
+    if (!slot) return;
+    slab::Slab* slab = SlabOf(slot);
+    if (!slab->listed || slab->live == 1) return FreeSlotSlow(slot);
+    *static_cast<void**>(slot) = slab->free;
+    slab->free = slot;
+    ASAN_POISON_MEMORY_REGION(slot, slab->slot_size);
+    --slab->live;
+  }
 
   // The slabs that hold a slot or are kept empty, over every size.
   static std::size_t Slabs();
@@ -89,6 +105,11 @@ class YrSlabHeap {
 
  private:
   static void* AllocateSlow(std::size_t slot_size);
+  static void FreeSlotSlow(void* slot) noexcept;
+  static slab::Slab* SlabOf(void* slot) {
+    return reinterpret_cast<slab::Slab*>(reinterpret_cast<std::uintptr_t>(slot) &
+                                         ~(slab::kSlabBytes - 1));
+  }
 };
 
 // Makes a class and every class derived from it take its memory from the slab heap.

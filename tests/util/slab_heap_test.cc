@@ -94,6 +94,21 @@ TEST(SlabHeap, PassesOverFullSlabsToTheOnesWithRoom) {
   slots.ExpectIntact();
 }
 
+// A slot given back in a slab that had filled serves the next allocation of its size: the slab
+// has room again, and the slot would be lost otherwise.
+TEST(SlabHeap, ReusesASlotGivenBackInASlabThatHadFilled) {
+  constexpr std::size_t kSize = 200;
+  std::vector<void*> slots;
+  for (std::size_t i = 0; i < 2 * kSlabBytes / kSize + 1; ++i) {
+    slots.push_back(YrSlabHeap::Allocate(kSize));
+  }
+  void* given_back = slots.front();
+  YrSlabHeap::Free(given_back, kSize);
+  slots.front() = YrSlabHeap::Allocate(kSize);
+  EXPECT_EQ(slots.front(), given_back);
+  for (void* slot : slots) YrSlabHeap::Free(slot, kSize);
+}
+
 TEST(SlabHeap, KeepsOneEmptySlabPerSizeAndNoneOnceTheLibraryUnloads) {
   DestroyProcessWideObjects();
   ASSERT_EQ(YrSlabHeap::Slabs(), 0u) << "every slab went with the last unload";
