@@ -183,6 +183,16 @@ class YrFieldStore {
 
   YrWholeMap ValuesMap() const;
 
+  // The copy-on-write step of a scalar change, false when the change must not go ahead (`result`
+  // then holds the answer). The check of tracking is inline, as an entity being made is not tracked
+  // and each of its writes asks.
+  bool CopyValuesForChange(int& result) {
+    if (!state()->IsEnabled()) return true;
+    const YrCopyStep step = CopyOnWriteValues();
+    result = step.result;
+    return !step.failed;
+  }
+
   // The change state, with the side in its low bit: a block holds two stores, and a side of its
   // own would cost each a word of padding.
   YrChangeState* state() const {

@@ -11,7 +11,7 @@ int YrFieldStore::Write(std::uint32_t id, const YrElement<T>& value) {
   if constexpr (kIsData<T>) {
     return EditData(id, [&](YrValue& stored) { return stored.AssignData(value); });
   } else {
-    if (const YrCopyStep step = CopyOnWriteValues(); step.failed) return step.result;
+    if (int result = 0; !CopyValuesForChange(result)) return result;
     YrValue* stored = values_.Find(id);
     return stored && stored->Set<T>(value) ? 0 : -1;
   }
@@ -20,7 +20,7 @@ int YrFieldStore::Write(std::uint32_t id, const YrElement<T>& value) {
 template <typename T>
 int YrFieldStore::AddField(std::uint32_t id, const YrElement<T>& value) {
   if constexpr (!kIsData<T>) {
-    if (const YrCopyStep step = CopyOnWriteValues(); step.failed) return step.result;
+    if (int result = 0; !CopyValuesForChange(result)) return result;
     if (HasValue(id)) return 0;
   }
   // A scalar beside a group of the same id would hide that group, and its handles with it.

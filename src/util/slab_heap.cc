@@ -17,26 +17,18 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-constexpr std::size_t kSlabBytes = std::size_t{1} << 15;
+using slab::classes;
+using slab::kGrain;
+using slab::kSizes;
+using slab::kSlabBytes;
+using slab::RoundUp;
+using slab::SizeClass;
+using slab::Slab;
+
 constexpr std::size_t kSlabsPerChunk = kRegionBytes / kSlabBytes;
-constexpr std::size_t kGrain = 8;
-constexpr std::size_t kSizes = YrSlabHeap::kMaxSlot / kGrain + 1;
 // Empty chunks kept while the library is loaded, so that a part dropped and read again, or
 // objects made and destroyed by the thousand, do not map and unmap a region each time.
 constexpr std::size_t kKeptChunks = 2;
-
-constexpr std::size_t RoundUp(std::size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
-
-// The head of each slab. A slot is free when it is in `free` or at or beyond `fresh`.
-struct Slab {
-  Slab* prev;  // In the list of its size's slabs with a free slot.
-  Slab* next;  // Also in the list of its chunk's slabs given back.
-  void* free;         // Freed slots, each holding the address of the next.
-  std::size_t fresh;  // Offset of the first slot never handed out.
-  std::size_t live;   // Slots handed out.
-  std::size_t slot_size;
-  bool listed;
-};
 
 struct Chunk {
   Chunk* prev;  // In the list of chunks with a slab to give.
@@ -51,14 +43,6 @@ constexpr std::size_t kFirstSlot = RoundUp(sizeof(Slab));
 constexpr std::size_t kChunkHead = kFirstSlot;
 constexpr std::size_t kFirstSlotOfChunk = kChunkHead + RoundUp(sizeof(Chunk));
 
-struct SizeClass {
-  Slab* with_room;    // Slabs with a free slot, the one to serve next first.
-  std::size_t empty;  // Slabs kept without any slot handed out.
-};
-
-// Constant-initialised and trivially destructible: valid before and after every constructor and
-// destructor of the program.
-SizeClass classes[kSizes];
 Chunk* chunks_with_room = nullptr;  // The one to serve next first.
 std::size_t slab_count = 0;
 std::size_t chunk_count = 0;
@@ -72,9 +56,6 @@ YrUnloadHook unload_hook = {&ReleaseEmpty, nullptr};
 bool keep_empty = false;
 
 SizeClass& ClassOf(std::size_t slot_size) { return classes[slot_size / kGrain]; }
-Slab* SlabOf(void* slot) {
-  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kSlabBytes - 1));
-}
 char* RegionOf(void* address) {
   return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(kRegionBytes - 1));
 }
@@ -185,10 +166,16 @@ void ReleaseEmpty() {
 
 }  // namespace
 
-void* YrSlabHeap::Allocate(std::size_t size) {
-  if (size == 0 || size > kMaxSlot) return ::operator new(size);
-  const std::size_t slot_size = RoundUp(size);
+namespace slab {
+SizeClass classes[kSizes];
+}  // namespace slab
+
+void* YrSlabHeap::AllocateSlow(std::size_t slot_size) {
   SizeClass& size_class = ClassOf(slot_size);
+  // Full slabs that the inline path left at the head.
+  while (size_class.with_room && IsFull(*size_class.with_room, slot_size)) {
+    Unlist(size_class.with_room, *size_class.with_room);
+  }
   Slab& slab = size_class.with_room ? *size_class.with_room : AddSlab(size_class, slot_size);
   void* slot = slab.free;
   if (slot) {
@@ -204,15 +191,7 @@ void* YrSlabHeap::Allocate(std::size_t size) {
   return slot;
 }
 
-void YrSlabHeap::Free(void* slot, std::size_t size) noexcept {
-  if (!slot) return;
-  if (size == 0 || size > kMaxSlot) return ::operator delete(slot);
-  assert(SlabOf(slot)->slot_size == RoundUp(size) && "freed with the size it was allocated with");
-  FreeSlot(slot);
-}
-
-void YrSlabHeap::FreeSlot(void* slot) noexcept {
-  if (!slot) return;
+void YrSlabHeap::FreeSlotSlow(void* slot) noexcept {
   Slab& slab = *SlabOf(slot);
   const std::size_t slot_size = slab.slot_size;
   SizeClass& size_class = ClassOf(slot_size);

@@ -4,9 +4,48 @@
 
 #pragma once
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "util/address_sanitizer.h"
 
 namespace TALVOR::KIVAN::DB::detail {
+
+// The state that the inline path of an allocation reads; the rest lives in slab_heap.cc.
+namespace slab {
+
+constexpr std::size_t kMaxSlot = 256;
+constexpr std::size_t kSlabBytes = std::size_t{1} << 15;
+constexpr std::size_t kGrain = 8;
+constexpr std::size_t kSizes = kMaxSlot / kGrain + 1;
+
+constexpr std::size_t RoundUp(std::size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
+
+// The head of each slab. A slot is free when it is in `free` or at or beyond `fresh`.
+struct Slab {
+  Slab* prev;  // In the list of its size's slabs with a free slot.
+  Slab* next;  // Also in the list of its chunk's slabs given back.
+  void* free;         // Freed slots, each holding the address of the next.
+  std::size_t fresh;  // Offset of the first slot never handed out.
+  std::size_t live;   // Slots handed out.
+  std::size_t slot_size;
+  bool listed;
+};
+
+// A slab that fills in the inline path stays at the head of its list, until the next allocation of
+// its size takes the slow path and takes it out: so the inline path never changes a list.
+struct SizeClass {
+  Slab* with_room;    // Slabs with a free slot, the one to serve next first (or full, see above).
+  std::size_t empty;  // Slabs kept without any slot handed out.
+};
+
+// Constant-initialised and trivially destructible: valid before and after every constructor and
+// destructor of the program.
+extern SizeClass classes[kSizes];
+
+}  // namespace slab
 
 // Used on the host's thread only. Slabs come from regions taken from the system. A slab that
 // empties is kept for its size, one per size, so that an object made and destroyed in turn does not
@@ -15,19 +54,62 @@ namespace TALVOR::KIVAN::DB::detail {
 // freed at any time, even during static destruction.
 class YrSlabHeap {
  public:
-  static constexpr std::size_t kMaxSlot = 256;  // Larger sizes come from the heap.
+  static constexpr std::size_t kMaxSlot = slab::kMaxSlot;  // Larger sizes come from the heap.
 
-  // Aligned to eight. Throws std::bad_alloc, only when it needs a new slab.
-  static void* Allocate(std::size_t size);
+  // Aligned to eight. Throws std::bad_alloc, only when it needs a new slab. Inline, so that a
+  // class's constant size picks its slot size when compiled, and a slot from a slab with room
+  // costs a few instructions.
+  static void* Allocate(std::size_t size) {
+    if (size == 0 || size > kMaxSlot) return ::operator new(size);
+    const std::size_t slot_size = slab::RoundUp(size);
+    slab::SizeClass& size_class = slab::classes[slot_size / slab::kGrain];
+    slab::Slab* slab = size_class.with_room;
+    if (!slab) return AllocateSlow(slot_size);
+    void* slot = slab->free;
+    if (slot) {
+      ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
+      slab->free = *static_cast<void**>(slot);
+    } else if (slab->fresh + slot_size <= slab::kSlabBytes) {
+      slot = reinterpret_cast<char*>(slab) + slab->fresh;
+      ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
+      slab->fresh += slot_size;
+    } else {
+      return AllocateSlow(slot_size);
+    }
+    if (slab->live++ == 0) --size_class.empty;
+    return slot;
+  }
   // `size` is the one given to Allocate.
-  static void Free(void* slot, std::size_t size) noexcept;
+  static void Free(void* slot, std::size_t size) noexcept {
+    if (!slot) return;
+    if (size == 0 || size > kMaxSlot) return ::operator delete(slot);
+    assert(SlabOf(slot)->slot_size == slab::RoundUp(size) && "freed with the size it was given");
+    FreeSlot(slot);
+  }
   // The same for a slot that Allocate gave for a size of at most kMaxSlot, whatever that size.
-  static void FreeSlot(void* slot) noexcept;
+  // Inline while its slab stays listed and keeps another slot.
+  static void FreeSlot(void* slot) noexcept {
+    if (!slot) return;
+    slab::Slab* slab = SlabOf(slot);
+    if (!slab->listed || slab->live == 1) return FreeSlotSlow(slot);
+    *static_cast<void**>(slot) = slab->free;
+    slab->free = slot;
+    ASAN_POISON_MEMORY_REGION(slot, slab->slot_size);
+    --slab->live;
+  }
 
   // The slabs that hold a slot or are kept empty, over every size.
   static std::size_t Slabs();
   // The memory taken from the system for the slabs, held or kept empty.
   static std::size_t BytesReserved();
+
+ private:
+  static void* AllocateSlow(std::size_t slot_size);
+  static void FreeSlotSlow(void* slot) noexcept;
+  static slab::Slab* SlabOf(void* slot) {
+    return reinterpret_cast<slab::Slab*>(reinterpret_cast<std::uintptr_t>(slot) &
+                                         ~(slab::kSlabBytes - 1));
+  }
 };
 
 // Makes a class and every class derived from it take its memory from the slab heap.

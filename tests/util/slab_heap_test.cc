@@ -14,6 +14,8 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
+constexpr std::size_t kSlabBytes = std::size_t{1} << 15;
+
 // Slots filled with a pattern of their own, so that two slots that overlap, or a slot handed out
 // twice, show as a pattern overwritten.
 class Slots {
@@ -27,6 +29,10 @@ class Slots {
     void* slot = YrSlabHeap::Allocate(size_);
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slot) % 8, 0u);
     ASSERT_EQ(held_.count(slot), 0u) << "handed out twice";
+    if (size_ <= YrSlabHeap::kMaxSlot) {
+      ASSERT_LE(reinterpret_cast<std::uintptr_t>(slot) % kSlabBytes + size_, kSlabBytes)
+          << "beyond the end of its slab";
+    }
     const auto tag = static_cast<unsigned char>(next_tag_++);
     std::memset(slot, tag, size_);
     held_[slot] = tag;
@@ -73,6 +79,36 @@ TEST(SlabHeap, HandsOutDisjointSlotsThroughRandomTurnsOfEverySize) {
   }
 }
 
+// Slabs that filled one after another, then a slot given back in each of the older ones: every
+// later slot comes from a slab with room, past the full ones that lie ahead of it in the list.
+TEST(SlabHeap, PassesOverFullSlabsToTheOnesWithRoom) {
+  constexpr std::size_t kSize = 256;
+  constexpr int kPerSlab = kSlabBytes / kSize;
+  Slots slots(kSize);
+  for (int i = 0; i < 4 * kPerSlab; ++i) slots.Take();
+  std::mt19937 random(5);
+  for (int round = 0; round < 3; ++round) {
+    slots.GiveBack(random);
+    for (int i = 0; i < kPerSlab; ++i) slots.Take();
+  }
+  slots.ExpectIntact();
+}
+
+// A slot given back in a slab that had filled serves the next allocation of its size: the slab
+// has room again, and the slot would be lost otherwise.
+TEST(SlabHeap, ReusesASlotGivenBackInASlabThatHadFilled) {
+  constexpr std::size_t kSize = 200;
+  std::vector<void*> slots;
+  for (std::size_t i = 0; i < 2 * kSlabBytes / kSize + 1; ++i) {
+    slots.push_back(YrSlabHeap::Allocate(kSize));
+  }
+  void* given_back = slots.front();
+  YrSlabHeap::Free(given_back, kSize);
+  slots.front() = YrSlabHeap::Allocate(kSize);
+  EXPECT_EQ(slots.front(), given_back);
+  for (void* slot : slots) YrSlabHeap::Free(slot, kSize);
+}
+
 TEST(SlabHeap, KeepsOneEmptySlabPerSizeAndNoneOnceTheLibraryUnloads) {
   DestroyProcessWideObjects();
   ASSERT_EQ(YrSlabHeap::Slabs(), 0u) << "every slab went with the last unload";
@@ -81,6 +117,8 @@ TEST(SlabHeap, KeepsOneEmptySlabPerSizeAndNoneOnceTheLibraryUnloads) {
   EXPECT_GT(YrSlabHeap::Slabs(), 2u);
   for (void* slot : slots) YrSlabHeap::Free(slot, 48);
   EXPECT_EQ(YrSlabHeap::Slabs(), 1u);
+  for (int i = 0; i < 3; ++i) YrSlabHeap::Free(YrSlabHeap::Allocate(48), 48);
+  EXPECT_EQ(YrSlabHeap::Slabs(), 1u) << "a slot taken from the kept slab and given back";
 
   void* slot = YrSlabHeap::Allocate(48);
   DestroyProcessWideObjects();
