@@ -177,15 +177,7 @@ void* YrSlabHeap::AllocateSlow(std::size_t slot_size) {
     Unlist(size_class.with_room, *size_class.with_room);
   }
   Slab& slab = size_class.with_room ? *size_class.with_room : AddSlab(size_class, slot_size);
-  void* slot = slab.free;
-  if (slot) {
-    ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
-    slab.free = *static_cast<void**>(slot);
-  } else {
-    slot = reinterpret_cast<char*>(&slab) + slab.fresh;
-    ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
-    slab.fresh += slot_size;
-  }
+  void* slot = TakeSlot(slab, slot_size);  // A listed slab that is not full, or a new one.
   if (slab.live++ == 0) --size_class.empty;
   if (IsFull(slab, slot_size)) Unlist(size_class.with_room, slab);
   return slot;
@@ -195,9 +187,7 @@ void YrSlabHeap::FreeSlotSlow(void* slot) noexcept {
   Slab& slab = *SlabOf(slot);
   const std::size_t slot_size = slab.slot_size;
   SizeClass& size_class = ClassOf(slot_size);
-  *static_cast<void**>(slot) = slab.free;
-  slab.free = slot;
-  ASAN_POISON_MEMORY_REGION(slot, slot_size);
+  PutSlot(slab, slot);
   if (!slab.listed) List(size_class.with_room, slab);
   if (--slab.live != 0) return;
   ++size_class.empty;

@@ -64,18 +64,8 @@ class YrSlabHeap {
     const std::size_t slot_size = slab::RoundUp(size);
     slab::SizeClass& size_class = slab::classes[slot_size / slab::kGrain];
     slab::Slab* slab = size_class.with_room;
-    if (!slab) return AllocateSlow(slot_size);
-    void* slot = slab->free;
-    if (slot) {
-      ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
-      slab->free = *static_cast<void**>(slot);
-    } else if (slab->fresh + slot_size <= slab::kSlabBytes) {
-      slot = reinterpret_cast<char*>(slab) + slab->fresh;
-      ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
-      slab->fresh += slot_size;
-    } else {
-      return AllocateSlow(slot_size);
-    }
+    void* slot = slab ? TakeSlot(*slab, slot_size) : nullptr;
+    if (!slot) return AllocateSlow(slot_size);
     if (slab->live++ == 0) --size_class.empty;
     return slot;
   }
@@ -92,9 +82,7 @@ class YrSlabHeap {
     if (!slot) return;
     slab::Slab* slab = SlabOf(slot);
     if (!slab->listed || slab->live == 1) return FreeSlotSlow(slot);
-    *static_cast<void**>(slot) = slab->free;
-    slab->free = slot;
-    ASAN_POISON_MEMORY_REGION(slot, slab->slot_size);
+    PutSlot(*slab, slot);
     --slab->live;
   }
 
@@ -104,6 +92,26 @@ class YrSlabHeap {
   static std::size_t BytesReserved();
 
  private:
+  // A free slot of the slab, unpoisoned, or null when it is full. Counts nothing.
+  static void* TakeSlot(slab::Slab& slab, std::size_t slot_size) {
+    void* slot = slab.free;
+    if (slot) {
+      ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);  // A freed slot is poisoned, its link too.
+      slab.free = *static_cast<void**>(slot);
+    } else if (slab.fresh + slot_size <= slab::kSlabBytes) {
+      slot = reinterpret_cast<char*>(&slab) + slab.fresh;
+      ASAN_UNPOISON_MEMORY_REGION(slot, slot_size);
+      slab.fresh += slot_size;
+    }
+    return slot;
+  }
+  // Puts a slot of the slab back on its free list, poisoned. Counts nothing.
+  static void PutSlot(slab::Slab& slab, void* slot) {
+    *static_cast<void**>(slot) = slab.free;
+    slab.free = slot;
+    ASAN_POISON_MEMORY_REGION(slot, slab.slot_size);
+  }
+
   static void* AllocateSlow(std::size_t slot_size);
   static void FreeSlotSlow(void* slot) noexcept;
   static slab::Slab* SlabOf(void* slot) {
