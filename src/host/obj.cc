@@ -143,20 +143,23 @@ template <typename Copy>
 int YrObjWith<Data>::CopyBlockTo(YrDbBaseObj* target, Copy copy) {
   YrObjWith* twin = PrepareTarget(target);
   if (!twin) return -1;
-  auto block = std::make_unique<Data>(/*tracking=*/true);
-  copy(*GetData(), *block);
-  twin->SetData(std::move(block));
+  twin->SetData(copy(*GetData()));
   return 0;
 }
 
 template <typename Data>
 int YrObjWith<Data>::SnapshotTo(YrDbBaseObj* target) {
-  return CopyBlockTo(target, [](const Data& from, Data& to) { from.SnapshotTo(to); });
+  return CopyBlockTo(target,
+                     [](const Data& from) { return std::make_unique<Data>(from, kSnapshot); });
 }
 
 template <typename Data>
 int YrObjWith<Data>::DeepCopyTo(YrDbBaseObj* target) {
-  return CopyBlockTo(target, [](const Data& from, Data& to) { from.DeepCopyTo(to); });
+  return CopyBlockTo(target, [](const Data& from) {
+    auto block = std::make_unique<Data>(/*tracking=*/true);
+    from.DeepCopyTo(*block);
+    return block;
+  });
 }
 
 template <typename Data>

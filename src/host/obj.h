@@ -158,7 +158,7 @@ class YrObjWith : public YrObj {
  private:
   // Null when the copy is refused.
   YrObjWith* PrepareTarget(YrDbBaseObj* target);
-  // `copy(from, to)` fills the new block.
+  // `copy(from)` makes the new block, tracked.
   template <typename Copy>
   int CopyBlockTo(YrDbBaseObj* target, Copy copy);
 };

@@ -31,6 +31,12 @@ class YrFieldStore {
   // `state` is that of the block that holds the store.
   YrFieldStore(YrSide side, YrChangeState* state)
       : state_and_side_(reinterpret_cast<std::uintptr_t>(state) | static_cast<std::uintptr_t>(side)) {}
+  // A snapshot of `shared`, on its side, sharing its fields as SnapshotTo does; `state` is that of
+  // the block that holds the new store.
+  YrFieldStore(const YrFieldStore& shared, YrChangeState* state, YrSnapshotTag)
+      : state_and_side_(reinterpret_cast<std::uintptr_t>(state) | (shared.state_and_side_ & 1)),
+        values_(shared.values_),
+        groups_(shared.groups_) {}
   YrFieldStore(const YrFieldStore&) = delete;
   YrFieldStore& operator=(const YrFieldStore&) = delete;
 

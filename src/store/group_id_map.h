@@ -45,6 +45,8 @@ class YrGroupIdMap {
   void Load(std::vector<typename Map::Entry>&& entries) { ids_ = Map::Load(std::move(entries)); }
 
  protected:
+  // Shares the array of `shared`, as SnapshotTo does.
+  YrGroupIdMap(const YrGroupIdMap& shared, YrSnapshotTag) : ids_(shared.ids_) {}
   ~YrGroupIdMap() = default;
 
   YrCopyStep CopyOnWriteIn(YrChangeState& state) {
@@ -92,6 +94,7 @@ class YrGeomGroupMap : public YrGroupIdMap<std::uint32_t, YrWholeMap::kGeomGroup
  private:
   friend struct YrTrackedGeomGroups;  // The only place where one is made.
   YrGeomGroupMap() = default;
+  YrGeomGroupMap(const YrGeomGroupMap& shared, YrSnapshotTag tag) : YrGroupIdMap(shared, tag) {}
 
   YrChangeState& State();
 };
@@ -101,6 +104,9 @@ class YrObjectGroupMap : public YrGroupIdMap<YrTypeKey, YrWholeMap::kObjectGroup
  public:
   // `state` is that of the block that holds the map.
   explicit YrObjectGroupMap(YrChangeState* state) : state_(state) {}
+  // Shares the array of `shared`.
+  YrObjectGroupMap(const YrObjectGroupMap& shared, YrChangeState* state, YrSnapshotTag tag)
+      : YrGroupIdMap(shared, tag), state_(state) {}
 
   YrCopyStep CopyOnWrite() { return CopyOnWriteIn(*state_); }
   void ForgetCopy() { ForgetCopyIn(*state_); }
@@ -131,6 +137,9 @@ class YrObjectGroupMap : public YrGroupIdMap<YrTypeKey, YrWholeMap::kObjectGroup
 // A block's change state with its geometry map right behind it.
 struct YrTrackedGeomGroups {
   explicit YrTrackedGeomGroups(bool tracking) : state(tracking) {}
+  // A tracked state of its own, and the geometry map of `shared`, shared.
+  YrTrackedGeomGroups(const YrTrackedGeomGroups& shared, YrSnapshotTag tag)
+      : state(/*enabled=*/true), groups(shared.groups, tag) {}
 
   YrChangeState state;
   YrGeomGroupMap groups;

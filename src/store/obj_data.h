@@ -40,6 +40,13 @@ class YrObjData {
 
  protected:
   YrObjData(const YrDataHeader& header, bool tracking) : tracked_(tracking), header_(header) {}
+  // What SnapshotTo gives a new tracked block, made in one step: the host takes a snapshot at the
+  // first touch of every block that an edit changes.
+  YrObjData(const YrObjData& shared, YrSnapshotTag tag)
+      : tracked_(shared.tracked_, tag),
+        external_(shared.external_, &tracked_.state, tag),
+        internal_(shared.internal_, &tracked_.state, tag),
+        header_(shared.header_) {}
 
   // The target keeps its own change state.
   void DeepCopyTo(YrObjData& target) const;
@@ -62,13 +69,16 @@ class YrObjData {
   YrDataHeader header_;
 };
 
-// Each kind has a constructor for a known type, and one for a block that a record or a copy fills.
+// Each kind has a constructor for a known type, one for a block that a record or a copy fills, and
+// one for a snapshot.
 
 class YrEntityData final : public YrObjData {
  public:
   YrEntityData(std::uint32_t module, std::uint32_t type, std::uint16_t version, bool tracking)
       : YrObjData({YrObjKind::kEntity, module, type, version}, tracking) {}
   explicit YrEntityData(bool tracking) : YrObjData(YrDataHeader(YrObjKind::kEntity), tracking) {}
+  // A snapshot, tracked and with a change state of its own; see SnapshotTo.
+  YrEntityData(const YrEntityData& shared, YrSnapshotTag tag) : YrObjData(shared, tag) {}
 
   // Writers try it and fail when it is held; readers never take it.
   YrTryMutex& GetMutex() { return mutex_; }
@@ -97,6 +107,8 @@ class YrRootData : public YrObjData {
   YrRootData(std::uint32_t module, std::uint32_t type, std::uint16_t version, bool tracking)
       : YrRootData({YrObjKind::kRoot, module, type, version}, tracking) {}
   explicit YrRootData(bool tracking) : YrRootData(YrDataHeader(YrObjKind::kRoot), tracking) {}
+  YrRootData(const YrRootData& shared, YrSnapshotTag tag)
+      : YrObjData(shared, tag), object_groups_(shared.object_groups_, &GetChangeState(), tag) {}
 
   YrObjectGroupMap& GetObjectGroupMap() { return object_groups_; }
   const YrObjectGroupMap& GetObjectGroupMap() const { return object_groups_; }
@@ -133,6 +145,7 @@ class YrTaskData final : public YrRootData {
   YrTaskData(std::uint32_t module, std::uint32_t type, std::uint16_t version, bool tracking)
       : YrRootData({YrObjKind::kTask, module, type, version}, tracking) {}
   explicit YrTaskData(bool tracking) : YrRootData(YrDataHeader(YrObjKind::kTask), tracking) {}
+  YrTaskData(const YrTaskData& shared, YrSnapshotTag tag) : YrRootData(shared, tag) {}
 };
 
 template <typename Data>

@@ -15,6 +15,11 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
+// Picks the constructors that make a snapshot: a holder of maps, made sharing every array of its
+// source, as a copy of a map does.
+struct YrSnapshotTag {};
+inline constexpr YrSnapshotTag kSnapshot{};
+
 // A change made through Find or the iterators reaches every map that shares the array; call
 // Unshare first to keep it private. Insert and Unshare move the entries.
 //
@@ -210,9 +215,10 @@ class YrSharedMap {
   };
   static constexpr std::uint32_t kInSlab = std::uint32_t{1} << 31;
 
-  // Where an array comes from. The arrays of a block made whole, as a new object's defaults, a
-  // record read or a copy, are made by the hundred thousand and take slots of the slab heap when
-  // they fit; an array that a change copies or grows comes from the heap.
+  // Where an array comes from. The arrays made whole at once, as a new block's defaults, a record
+  // read, a copy, or the private copy that a change set's first write makes of an array that a
+  // snapshot shares, are made by the hundred thousand and take slots of the slab heap when they
+  // fit; an array that an insert grows comes from the heap.
   enum Source : bool { kChanged, kFresh };
   static_assert(sizeof(Header) % alignof(Entry) == 0);
 
@@ -241,14 +247,14 @@ class YrSharedMap {
   // which is most of the cost of a change set's first scalar write.
   YrSharedMap ShareCopy() const {
     if constexpr (SharedAsBytes<Value>::value) {
-      YrSharedMap copy = Allocate(size());
+      YrSharedMap copy = Allocate(size(), kFresh);
       if (size() == 0) return copy;
       std::memcpy(static_cast<void*>(copy.Entries()), Entries(), size() * sizeof(Entry));
       copy.header_->size = size();
       for (const Entry& entry : *this) entry.value.AddSharer();
       return copy;
     } else {
-      return Copy(size(), &ShareValue);
+      return Copy(size(), &ShareValue, kFresh);
     }
   }
 

@@ -320,6 +320,9 @@ TEST_F(OutOfMemory, KeepsInFlightAHandleThatTheGuardsEndFailedToGiveBack) {
     YrHandle out = YrInValidHandle();
     ASSERT_EQ(YrHelper::YrHelperPimpl(holder).MoveGetFromGroup(flights, 1, true, 0, out), 0);
     ASSERT_EQ(YrHelper::YrHelperPimpl(referenced).Refer(), 2);
+    // In an edit of its own, so that the release's touch has the host keep a new state, which
+    // allocates: the copy of the scalar map that its write makes takes a slot of the slab heap.
+    simhost::EndEdit();
     failed = FailingAllocation(nth, [&] { guard.reset(); });
     const bool in_flight = YrMoveFlight::Holds(*flights, referenced.index);
     EXPECT_EQ(YrHelper::YrHelperPimpl(referenced).Refer(), in_flight ? 2 : 1) << nth;

@@ -1,8 +1,10 @@
 #include "store/obj_data.h"
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "store/system_fields.h"
 #include "support/part_test.h"
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -59,15 +61,48 @@ TEST_F(DataBlock, EntityLockAnswersHeldToItsOwnThreadAndToOthers) {
   EXPECT_TRUE(can_lock());
 }
 
-TEST_F(DataBlock, BothCopiesTakeEverythingAndMissLaterChanges) {
-  for (const auto copy_to : {&YrRootData::SnapshotTo, &YrRootData::DeepCopyTo}) {
+// The three ways to copy a block: into a block made before, or made as the snapshot itself.
+template <typename Data>
+using CopyMaker = std::unique_ptr<Data> (*)(const Data&);
+
+template <typename Data>
+std::unique_ptr<Data> SnapshotInto(const Data& live) {
+  auto copy = std::make_unique<Data>(true);
+  live.SnapshotTo(*copy);
+  return copy;
+}
+template <typename Data>
+std::unique_ptr<Data> DeepCopyInto(const Data& live) {
+  auto copy = std::make_unique<Data>(true);
+  live.DeepCopyTo(*copy);
+  return copy;
+}
+template <typename Data>
+std::unique_ptr<Data> MadeAsSnapshot(const Data& live) {
+  return std::make_unique<Data>(live, kSnapshot);
+}
+
+template <typename Data>
+struct CopyCase {
+  const char* name;
+  CopyMaker<Data> copy;
+};
+
+template <typename Data>
+const CopyCase<Data> kCopyCases[] = {{"snapshot into a block", &SnapshotInto<Data>},
+                                     {"deep copy", &DeepCopyInto<Data>},
+                                     {"made as a snapshot", &MadeAsSnapshot<Data>}};
+
+TEST_F(DataBlock, EveryCopyTakesEverythingAndMissesLaterChanges) {
+  for (const auto& c : kCopyCases<YrTaskData>) {
+    SCOPED_TRACE(c.name);
     YrTaskData& live = *StoredTask()->GetData();
     live.Header().SetVersion(5);
     live.SelectStore(true).AddField<int>(1, 10);
     live.AddObject(StoredEntity()->GetIdx());
     live.GetGeomGroupMap().AddObject(1, simhost::AddHostObject());
-    YrTaskData copy(true);
-    (live.*copy_to)(copy);
+    const std::unique_ptr<YrTaskData> held = c.copy(live);
+    YrTaskData& copy = *held;
     EXPECT_FALSE(copy.GetChangeState().IsStarted() || copy.GetChangeState().HasChanges());
 
     live.WriteName("renamed");
@@ -88,25 +123,55 @@ TEST_F(DataBlock, BothCopiesTakeEverythingAndMissLaterChanges) {
   }
 }
 
-// The geometry map keeps no pointer to its block's change state; a snapshot's map must still ask
-// the snapshot's state, not the live one that it was copied from.
-TEST_F(DataBlock, GeometryMapAsksAndRecordsInTheChangeStateOfItsOwnBlock) {
-  const auto check = [&](auto& live, auto& snapshot) {
+// A snapshot shares the arrays of the live block, whichever way it is made.
+TEST_F(DataBlock, SnapshotSharesTheArraysOfTheLiveBlock) {
+  for (const auto& c : kCopyCases<YrTaskData>) {
+    SCOPED_TRACE(c.name);
+    YrTaskData& live = *StoredTask()->GetData();
+    live.AddObject(StoredEntity()->GetIdx());
+    live.GetGeomGroupMap().AddObject(1, simhost::AddHostObject());
+    const std::unique_ptr<YrTaskData> copy = c.copy(live);
+    const bool shares = c.copy != &DeepCopyInto<YrTaskData>;
+    EXPECT_EQ(copy->SelectStore(false).Values().begin() == live.SelectStore(false).Values().begin(),
+              shares);
+    EXPECT_EQ(copy->GetGeomGroupMap().Entries().begin() == live.GetGeomGroupMap().Entries().begin(),
+              shares);
+    EXPECT_EQ(
+        copy->GetObjectGroupMap().Entries().begin() == live.GetObjectGroupMap().Entries().begin(),
+        shares);
+  }
+}
+
+// The geometry map keeps no pointer to its block's change state, and the other maps and the field
+// stores keep their own: a copy's must all ask the copy's state, which is not started, and not the
+// live one that it was copied from, which is.
+TEST_F(DataBlock, EveryCopyAsksAndRecordsInTheChangeStateOfItsOwnBlock) {
+  const auto check = [&](auto& live, auto make_copy) {
     live.GetChangeState().ResetCopies();
-    live.SnapshotTo(snapshot);
-    EXPECT_EQ(snapshot.GetGeomGroupMap().AddObject(1, simhost::AddHostObject()), -1);
-    EXPECT_EQ(Alerts(), DbErrors(2));
+    const auto held = make_copy(live);
+    auto& copy = *held;
+    EXPECT_EQ(copy.GetGeomGroupMap().AddObject(1, simhost::AddHostObject()), -1);
+    EXPECT_EQ(copy.SelectStore(true).template Write<int>(kWeight, 8), -1);
+    EXPECT_EQ(copy.SelectStore(false).template Write<Data>(kNameField, "copy"s), -1);
+    if constexpr (std::is_same_v<std::decay_t<decltype(copy)>, YrTaskData>) {
+      EXPECT_EQ(copy.AddObject(StoredEntity()->GetIdx()), -1);
+    }
     EXPECT_FALSE(live.GetChangeState().HasChanges());
+    EXPECT_THAT(Alerts(), ::testing::Not(IsEmpty()));
 
     EXPECT_EQ(live.GetGeomGroupMap().AddObject(1, simhost::AddHostObject()), 0);
     EXPECT_TRUE(live.GetChangeState().HasChanges());
-    EXPECT_FALSE(snapshot.GetChangeState().HasChanges());
-    EXPECT_EQ(snapshot.GetGeomGroupMap().Entries().size(), 0u);
+    EXPECT_FALSE(copy.GetChangeState().HasChanges());
+    EXPECT_EQ(copy.GetGeomGroupMap().Entries().size(), 0u);
   };
-  YrTaskData task_snapshot(true);
-  check(*StoredTask()->GetData(), task_snapshot);
-  YrEntityData entity_snapshot(true);
-  check(*StoredEntity()->GetData(), entity_snapshot);
+  for (const auto& c : kCopyCases<YrTaskData>) {
+    SCOPED_TRACE(c.name);
+    check(*StoredTask()->GetData(), c.copy);
+  }
+  for (const auto& c : kCopyCases<YrEntityData>) {
+    SCOPED_TRACE(c.name);
+    check(*StoredEntity()->GetData(), c.copy);
+  }
 }
 
 TEST_F(DataBlock, ActiveTaskIsAPositionInTheTaskList) {
