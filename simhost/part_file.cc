@@ -384,17 +384,27 @@ class Reader {
     }
     return LongNumber(most, problem);
   }
-  // Two numbers that take a byte each, as a patch's mostly do; false, with nothing read, where
-  // they do not.
-  bool SmallPair(std::size_t& first, std::size_t& second) {
-    if (remaining() < 2) return false;
-    const auto a = static_cast<std::uint8_t>(bytes_[at_]);
-    const auto b = static_cast<std::uint8_t>(bytes_[at_ + 1]);
-    if ((a | b) >= 0x80) return false;
-    first = a;
-    second = b;
-    at_ += 2;
-    return true;
+  // Passes runs of a patch, of `runs` to come, while both numbers of a run take a byte each, as
+  // nearly all do, and the run ends within the record's `length` (where `at` is, and goes) and
+  // within the file. Answers the runs left: the next one, if any, is for the caller to read and
+  // check. One pass over locals, since a record's patch is mostly ten runs of this kind.
+  std::size_t PassShortRuns(std::size_t runs, std::size_t& at, std::size_t length) {
+    const char* const bytes = bytes_.data();
+    const std::size_t size = bytes_.size();
+    std::size_t next = at_, put = at;
+    for (; runs > 0 && size - next >= 2; --runs) {
+      const auto same = static_cast<std::uint8_t>(bytes[next]);
+      const auto count = static_cast<std::uint8_t>(bytes[next + 1]);
+      if ((same | count) >= 0x80) break;
+      // `put` stays within the length, so the sum cannot overflow.
+      const std::size_t end = put + same + count;
+      if (end > length || count > size - next - 2) break;
+      put = end;
+      next += 2 + std::size_t{count};
+    }
+    at_ = next;
+    at = put;
+    return runs;
   }
   std::uint64_t LongNumber(std::uint64_t most, const char* problem) {
     std::uint64_t number = 0;
@@ -507,14 +517,10 @@ std::string_view TakePatch(Reader& in, std::size_t length) {
   constexpr const char* kProblem = "a patch exceeds its record";
   const std::size_t start = in.position();
   std::size_t at = 0;
-  for (std::size_t runs = in.Count(2); runs > 0; --runs) {
-    std::size_t same, count;
-    if (in.SmallPair(same, count)) {
-      Require(same <= length - at && count <= length - at - same, kProblem);
-    } else {
-      same = in.Number(length - at, kProblem);
-      count = in.Number(length - at - same, kProblem);
-    }
+  for (std::size_t runs = in.Count(2); (runs = in.PassShortRuns(runs, at, length)) > 0; --runs) {
+    // A run spelt long, or one that the checks refuse.
+    const std::size_t same = in.Number(length - at, kProblem);
+    const std::size_t count = in.Number(length - at - same, kProblem);
     at += same + in.Take(count).size();
   }
   return in.Taken(start);
@@ -538,8 +544,16 @@ void ApplyCheckedPatch(std::string_view patch, std::string& record) {
   const char* in = patch.data();
   char* at = record.data();
   for (std::size_t runs = CheckedNumber(in); runs > 0; --runs) {
-    at += CheckedNumber(in);
-    const std::size_t count = CheckedNumber(in);
+    // A run has two numbers, so both bytes lie in the patch.
+    const auto same = static_cast<std::uint8_t>(in[0]);
+    std::size_t count = static_cast<std::uint8_t>(in[1]);
+    if ((same | count) < 0x80) {
+      in += 2;
+      at += same;
+    } else {
+      at += CheckedNumber(in);
+      count = CheckedNumber(in);
+    }
     CopyRun({in, count}, at);
     in += count;
     at += count;
