@@ -23,8 +23,6 @@
 //
 // The whole file is parsed and checked before any plug-in sees a byte of it.
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -40,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "crc32.h"
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
 #include "state.h"
@@ -76,10 +75,7 @@ void Require(bool condition, const char* problem) {
   if (!condition) throw FileError(problem);
 }
 
-std::uint32_t Checksum(std::string_view bytes) {
-  return static_cast<std::uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
+std::uint32_t Checksum(std::string_view bytes) { return Crc32(bytes); }
 
 std::uint64_t ZigZag(std::int64_t number) {
   return (static_cast<std::uint64_t>(number) << 1) ^ static_cast<std::uint64_t>(number >> 63);
