@@ -672,16 +672,24 @@ std::unique_ptr<Part> Decode(std::string_view bytes, Records& records) {
   return part;
 }
 
+// A file's bytes, in room that nothing fills before the read does.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
 // In one read of the size the file has, without a stream buffer's copy.
-std::string LoadFile(const std::string& path) {
+FileBytes LoadFile(const std::string& path) {
   std::error_code error;
   const bool regular = std::filesystem::is_regular_file(path, error);
   std::ifstream file(path, std::ios::binary);
   Require(regular && file.is_open(), "cannot open the file");
   const auto size = static_cast<std::streamsize>(std::filesystem::file_size(path, error));
   Require(!error, "cannot open the file");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  file.read(bytes.data(), size);
+  FileBytes bytes{std::unique_ptr<char[]>(new char[static_cast<std::size_t>(size)]),
+                  static_cast<std::size_t>(size)};
+  file.read(bytes.data.get(), size);
   Require(file.gcount() == size, "cannot open the file");
   return bytes;
 }
@@ -748,7 +756,8 @@ void SealFile(std::string& bytes) {
   bytes = out.Take();
 }
 
-Status ReadPartFrom(std::string bytes, const std::string& path) {
+// The bytes stay unchanged until it returns.
+Status ReadPartFrom(std::string_view bytes, const std::string& path) {
   Records records;
   std::unique_ptr<Part> part = Decode(bytes, records);
   part->path = path;
@@ -770,7 +779,8 @@ Status WritePart(const std::string& path) try {
 }
 
 Status ReadPart(const std::string& path) try {
-  return ReadPartFrom(LoadFile(path), path);
+  const FileBytes bytes = LoadFile(path);
+  return ReadPartFrom(bytes.view(), path);
 } catch (const FileError& error) {
   return {error.what()};
 }
@@ -785,7 +795,7 @@ Status WritePartBytes(std::string& bytes) try {
 }
 
 Status ReadPartBytes(std::string bytes) try {
-  return ReadPartFrom(std::move(bytes), "");
+  return ReadPartFrom(bytes, "");
 } catch (const FileError& error) {
   return {error.what()};
 }
