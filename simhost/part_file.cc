@@ -388,15 +388,15 @@ class Reader {
     const char* const bytes = bytes_.data();
     const std::size_t size = bytes_.size();
     std::size_t next = at_, put = at;
-    for (; runs > 0 && size - next >= 2; --runs) {
+    for (; runs > 0 && next + 2 <= size; --runs) {
       const auto same = static_cast<std::uint8_t>(bytes[next]);
       const auto count = static_cast<std::uint8_t>(bytes[next + 1]);
       if ((same | count) >= 0x80) break;
-      // `put` stays within the length, so the sum cannot overflow.
-      const std::size_t end = put + same + count;
-      if (end > length || count > size - next - 2) break;
+      // Both stay within lengths that a size_t holds, so the sums cannot overflow.
+      const std::size_t end = put + same + count, after = next + 2 + count;
+      if (end > length || after > size) break;
       put = end;
-      next += 2 + std::size_t{count};
+      next = after;
     }
     at_ = next;
     at = put;
