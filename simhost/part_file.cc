@@ -23,8 +23,6 @@
 //
 // The whole file is parsed and checked before any plug-in sees a byte of it.
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -40,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "crc32.h"
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
 #include "state.h"
@@ -76,10 +75,7 @@ void Require(bool condition, const char* problem) {
   if (!condition) throw FileError(problem);
 }
 
-std::uint32_t Checksum(std::string_view bytes) {
-  return static_cast<std::uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
+std::uint32_t Checksum(std::string_view bytes) { return Crc32(bytes); }
 
 std::uint64_t ZigZag(std::int64_t number) {
   return (static_cast<std::uint64_t>(number) << 1) ^ static_cast<std::uint64_t>(number >> 63);
@@ -384,17 +380,27 @@ class Reader {
     }
     return LongNumber(most, problem);
   }
-  // Two numbers that take a byte each, as a patch's mostly do; false, with nothing read, where
-  // they do not.
-  bool SmallPair(std::size_t& first, std::size_t& second) {
-    if (remaining() < 2) return false;
-    const auto a = static_cast<std::uint8_t>(bytes_[at_]);
-    const auto b = static_cast<std::uint8_t>(bytes_[at_ + 1]);
-    if ((a | b) >= 0x80) return false;
-    first = a;
-    second = b;
-    at_ += 2;
-    return true;
+  // Passes runs of a patch, of `runs` to come, while both numbers of a run take a byte each, as
+  // nearly all do, and the run ends within the record's `length` (where `at` is, and goes) and
+  // within the file. Answers the runs left: the next one, if any, is for the caller to read and
+  // check. One pass over locals, since a record's patch is mostly ten runs of this kind.
+  std::size_t PassShortRuns(std::size_t runs, std::size_t& at, std::size_t length) {
+    const char* const bytes = bytes_.data();
+    const std::size_t size = bytes_.size();
+    std::size_t next = at_, put = at;
+    for (; runs > 0 && next + 2 <= size; --runs) {
+      const auto same = static_cast<std::uint8_t>(bytes[next]);
+      const auto count = static_cast<std::uint8_t>(bytes[next + 1]);
+      if ((same | count) >= 0x80) break;
+      // Both stay within lengths that a size_t holds, so the sums cannot overflow.
+      const std::size_t end = put + same + count, after = next + 2 + count;
+      if (end > length || after > size) break;
+      put = end;
+      next = after;
+    }
+    at_ = next;
+    at = put;
+    return runs;
   }
   std::uint64_t LongNumber(std::uint64_t most, const char* problem) {
     std::uint64_t number = 0;
@@ -507,14 +513,10 @@ std::string_view TakePatch(Reader& in, std::size_t length) {
   constexpr const char* kProblem = "a patch exceeds its record";
   const std::size_t start = in.position();
   std::size_t at = 0;
-  for (std::size_t runs = in.Count(2); runs > 0; --runs) {
-    std::size_t same, count;
-    if (in.SmallPair(same, count)) {
-      Require(same <= length - at && count <= length - at - same, kProblem);
-    } else {
-      same = in.Number(length - at, kProblem);
-      count = in.Number(length - at - same, kProblem);
-    }
+  for (std::size_t runs = in.Count(2); (runs = in.PassShortRuns(runs, at, length)) > 0; --runs) {
+    // A run spelt long, or one that the checks refuse.
+    const std::size_t same = in.Number(length - at, kProblem);
+    const std::size_t count = in.Number(length - at - same, kProblem);
     at += same + in.Take(count).size();
   }
   return in.Taken(start);
@@ -538,8 +540,16 @@ void ApplyCheckedPatch(std::string_view patch, std::string& record) {
   const char* in = patch.data();
   char* at = record.data();
   for (std::size_t runs = CheckedNumber(in); runs > 0; --runs) {
-    at += CheckedNumber(in);
-    const std::size_t count = CheckedNumber(in);
+    // A run has two numbers, so both bytes lie in the patch.
+    const auto same = static_cast<std::uint8_t>(in[0]);
+    std::size_t count = static_cast<std::uint8_t>(in[1]);
+    if ((same | count) < 0x80) {
+      in += 2;
+      at += same;
+    } else {
+      at += CheckedNumber(in);
+      count = CheckedNumber(in);
+    }
     CopyRun({in, count}, at);
     in += count;
     at += count;
@@ -662,16 +672,24 @@ std::unique_ptr<Part> Decode(std::string_view bytes, Records& records) {
   return part;
 }
 
+// A file's bytes, in room that nothing fills before the read does.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
 // In one read of the size the file has, without a stream buffer's copy.
-std::string LoadFile(const std::string& path) {
+FileBytes LoadFile(const std::string& path) {
   std::error_code error;
   const bool regular = std::filesystem::is_regular_file(path, error);
   std::ifstream file(path, std::ios::binary);
   Require(regular && file.is_open(), "cannot open the file");
   const auto size = static_cast<std::streamsize>(std::filesystem::file_size(path, error));
   Require(!error, "cannot open the file");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  file.read(bytes.data(), size);
+  FileBytes bytes{std::unique_ptr<char[]>(new char[static_cast<std::size_t>(size)]),
+                  static_cast<std::size_t>(size)};
+  file.read(bytes.data.get(), size);
   Require(file.gcount() == size, "cannot open the file");
   return bytes;
 }
@@ -738,7 +756,8 @@ void SealFile(std::string& bytes) {
   bytes = out.Take();
 }
 
-Status ReadPartFrom(std::string bytes, const std::string& path) {
+// The bytes stay unchanged until it returns.
+Status ReadPartFrom(std::string_view bytes, const std::string& path) {
   Records records;
   std::unique_ptr<Part> part = Decode(bytes, records);
   part->path = path;
@@ -760,7 +779,8 @@ Status WritePart(const std::string& path) try {
 }
 
 Status ReadPart(const std::string& path) try {
-  return ReadPartFrom(LoadFile(path), path);
+  const FileBytes bytes = LoadFile(path);
+  return ReadPartFrom(bytes.view(), path);
 } catch (const FileError& error) {
   return {error.what()};
 }
@@ -775,7 +795,7 @@ Status WritePartBytes(std::string& bytes) try {
 }
 
 Status ReadPartBytes(std::string bytes) try {
-  return ReadPartFrom(std::move(bytes), "");
+  return ReadPartFrom(bytes, "");
 } catch (const FileError& error) {
   return {error.what()};
 }

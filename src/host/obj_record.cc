@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/container_pool.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -209,14 +210,22 @@ bool GetEntry(YrOmStream* stream, ReadKind read_kind) {
   return read;
 }
 
-// Each reads one entry into a map's filler.
+// Each reads one entry into a map's filler. Byte data is read into the container that its value
+// owns from the start, rather than copied there.
 template <typename Filler>
 bool GetValue(YrOmStream* stream, Filler& values) {
   return GetEntry(stream, [&](std::uint32_t id, auto kind) {
     using T = typename decltype(kind)::Type;
-    YrElement<T> element{};
-    if (!GetElement<T>(stream, element)) return false;
-    values.Add(id, kind, element);
+    if constexpr (kIsData<T>) {
+      YrBytes* const bytes = YrContainerPool::CreateMoved<char>(YrBytes());
+      YrValue value(kind, bytes);
+      if (!GetBytes(stream, *bytes)) return false;
+      values.Add(id, std::move(value));
+    } else {
+      YrElement<T> element{};
+      if (!GetElement<T>(stream, element)) return false;
+      values.Add(id, kind, element);
+    }
     return true;
   });
 }

@@ -21,11 +21,16 @@ bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
   const auto* const values_end = store.Values().end();
   const auto* group = store.Groups().begin();
   const auto* const groups_end = store.Groups().end();
+  // An entry that holds an id cannot hold the next, which is greater: both walks pass it.
   for (const std::uint32_t id : ids) {
     while (value != values_end && value->key < id) ++value;
-    if (value != values_end && value->key == id) continue;
+    if (value != values_end && value->key == id) {
+      ++value;
+      continue;
+    }
     while (group != groups_end && group->key < id) ++group;
     if (group == groups_end || group->key != id) return false;
+    ++group;
   }
   return true;
 }

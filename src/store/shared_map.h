@@ -107,7 +107,7 @@ class YrSharedMap {
     // room at hand, as nearly all do.
     template <typename... Args>
     void Add(Key key, Args&&... args) {
-      if (next_ != room_end_ && (!ordered_ || next_ == map_.Entries() || next_[-1].key < key)) {
+      if (next_ != room_end_ && (next_ == first_ || next_[-1].key < key || !ordered_)) {
         new (next_) Entry{key, Value(std::forward<Args>(args)...)};
         ++next_;
         return;
@@ -119,25 +119,26 @@ class YrSharedMap {
     YrSharedMap Finish() && {
       SetSize();
       if (ordered_) return std::move(map_);
-      return LoadFrom({map_.Entries(), Size()});
+      return LoadFrom({first_, Size()});
     }
 
    private:
     static constexpr std::uint32_t kTrustedRoom = 16;
 
-    std::size_t Size() const { return static_cast<std::size_t>(next_ - map_.Entries()); }
+    std::size_t Size() const { return static_cast<std::size_t>(next_ - first_); }
     void SetSize() {
       if (map_.header_) map_.header_->size = static_cast<std::uint32_t>(Size());
     }
     void TakeArray(YrSharedMap array, std::size_t room) {
       map_ = std::move(array);
-      next_ = map_.Entries() + map_.size();
+      first_ = map_.Entries();
+      next_ = first_ + map_.size();
       room_end_ = map_.header_ ? map_.Entries() + CapacityFor(room) : nullptr;
     }
 
     [[gnu::noinline]] void AddRarely(Key key, Value& value) {
       if (next_ == room_end_) Grow();
-      Entry* const first = map_.Entries();
+      Entry* const first = first_;
       if (ordered_ && (next_ == first || next_[-1].key < key)) {
         new (next_++) Entry{key, std::move(value)};
         return;
@@ -188,6 +189,7 @@ class YrSharedMap {
     }
 
     YrSharedMap map_;  // Its size is set when the filler is done.
+    Entry* first_ = nullptr;  // Of map_'s array.
     Entry* next_ = nullptr;
     Entry* room_end_ = nullptr;  // Of map_'s array, at least CapacityFor(its size) as Insert needs.
     std::size_t slides_ = 0;     // Entries moved to slide others in.

@@ -23,6 +23,10 @@ class YrValue {
     }
   }
 
+  // Byte data in `bytes`, a container that the pool made for the caller: the value becomes its
+  // one owner. A record's reader fills it then, where it stays.
+  YrValue(YrKind<YrData<char>>, YrBytes* bytes) : code_(YR_TYPE_DATA) { payload_.Store(bytes); }
+
   // Deep. Inline, as a block made from its type's defaults copies every value, nearly all scalars.
   YrValue(const YrValue& other) : code_(other.code_), payload_(other.payload_) {
     if (code_ == YR_TYPE_DATA) CopyBytes();

@@ -229,11 +229,13 @@ TEST_F(ObjRecord, RefusesADamagedRecordAndKeepsNoBlock) {
   YrObjRoot root, copy;
   SampleRoot(root).Upgrade();  // As the read upgrades the copy.
   const std::string record = RecordOf(&root);
+  const std::size_t byte_data = YrContainerPool::GetInstance<char>().Size();
   for (std::size_t size = 0; size < record.size(); ++size) {
     SCOPED_TRACE("cut at " + std::to_string(size));
     EXPECT_EQ(ReadInto(&copy, record.substr(0, size)), -1);
     EXPECT_EQ(copy.GetData(), nullptr);
   }
+  EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), byte_data) << "byte data of a cut read";
   std::string wrong_marker = record;
   wrong_marker[R::Header(1, 0, 1, 0).Then(R().U8(2).U32(1).U32(9).U32(70)).str().size()] = 2;
   EXPECT_EQ(ReadInto(&copy, wrong_marker), -1) << "object-group marker";

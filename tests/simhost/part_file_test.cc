@@ -291,6 +291,16 @@ TEST_F(PartFile, RefusesAPatchRunThatPassesTheEndOfItsRecord) {
   }
 }
 
+// The same last run, in a file that ends after its numbers or within the bytes that it puts.
+TEST_F(PartFile, RefusesAPatchRunThatPassesTheEndOfTheFile) {
+  const std::string good = FileBytes();
+  const std::size_t last_run = good.find("block") + 53;
+  for (const std::size_t kept : {2, 3}) {
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(ReadBytes(good.substr(0, last_run + kept)), "a length exceeds the file");
+  }
+}
+
 TEST_F(PartFile, KeepsTheActivePartWhenABlockCannotBeRead) {
   DummyAt(inactive_)->omits_last_value = true;
   ASSERT_TRUE(WritePart(path_).ok());
