@@ -20,7 +20,7 @@
 #include "host/orra/application.h"
 #include "host/orra/blocks.h"
 #include "host/orra/net_run.h"
-#include "node_arena.h"
+#include "object_table.h"
 #include "simhost/control.h"
 #include "undo_step.h"
 
@@ -100,7 +100,8 @@ constexpr int kGroupClass = 2;
 
 struct Object {
   YrOmRecord record;
-  int host_class = kPlainClass;
+  int index = 0;  // Set by the table that files the object.
+  std::int16_t host_class = kPlainClass;
   bool inactive = false;
   // Of a block, beside what resolving its handle reads. The plug-in's factory owns it.
   YrDbBaseObj* impl = nullptr;
@@ -143,30 +144,18 @@ struct History {
   std::vector<Step> redo;  // The next one last.
 };
 
-using ObjectMap = std::unordered_map<
-    int, Object, std::hash<int>, std::equal_to<int>,
-    ArenaAllocator<std::pair<const int, Object>, sizeof(std::pair<const int, Object>)>>;
+// A part holds an Object per index that it has filed.
+static_assert(sizeof(Object) <= 72, "an object of the host fits nine words");
 
 struct Part {
-  Part() = default;
-  Part(const Part&) = delete;  // The map's nodes lie in this part's arena.
-  Part& operator=(const Part&) = delete;
-
-  NodeArena arena;
   // A deleted object stays here, no longer live, because handles may still point at its record.
-  // A node keeps its address, so those pointers stay valid as the part grows.
-  ObjectMap objects{ObjectMap::allocator_type(&arena)};
+  ObjectTable<Object> objects;
   std::vector<int> groups;  // The indices of the objects that are groups, so that a delete can
                             // take its objects out of every group without a walk over the part.
   int next_index = 1;
   int root_index = -1;
   std::string path;
   History history;
-
-  // Each object by its index, from 1 on, while the indices in use are dense: the part made them
-  // one after the other, or a file brought them in with few gaps. Beyond it, the map finds them.
-  // A node of the map keeps its address, so these stay valid until the part goes.
-  std::vector<Object*> directory = {nullptr};
 };
 
 struct LoggedFactory {
@@ -266,18 +255,13 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
 // Gives the objects of a part that is no longer active back to their factories.
 void Discard(std::unique_ptr<Part> part);
 
-// The object of an index beyond the part's directory, live or not, or null.
-Object* FindBeyondDirectory(Part& part, int index);
-
 // The live object of the active part, or null. Inline, as nearly every call of the host looks an
 // object up, most of them in the directory. No object has an index below 1, which spares a free
 // object's destructor the search of the map.
 inline Object* Find(int index) {
   Part* part = TheHost().part.get();
   if (!part || index < 1) return nullptr;
-  const auto slot = static_cast<std::size_t>(index);
-  Object* object =
-      slot < part->directory.size() ? part->directory[slot] : FindBeyondDirectory(*part, index);
+  Object* object = part->objects.Find(index);
   return object && object->record.live ? object : nullptr;
 }
 inline Object* Find(int index, int host_class) {

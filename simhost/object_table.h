@@ -1,0 +1,159 @@
+// The objects of a part by their index. Handles point into the objects, so an object keeps its
+// address until the part goes: objects lie in chunks that never move, with no allocator header nor
+// map node per object, and a directory finds each at once while the indices come densely.
+
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace simhost {
+
+// Object has an `int index`, which the table sets. An index that is filed stays filed; from 1 on,
+// indices that come one after the other, or below the end given to KeepDirectory, go into the
+// directory, and any other into a map.
+template <typename Object>
+class ObjectTable {
+ public:
+  template <typename Entry>
+  class Cursor;
+  using iterator = Cursor<Object>;
+  using const_iterator = Cursor<const Object>;
+
+  ObjectTable() = default;
+  ObjectTable(const ObjectTable&) = delete;
+  ObjectTable& operator=(const ObjectTable&) = delete;
+  ~ObjectTable() {
+    for (Object& object : *this) object.~Object();
+  }
+
+  // The object filed under the index, live or not, or null. Inline, as nearly every call of the
+  // host looks an object up, most of them in the directory.
+  Object* Find(int index) const {
+    const auto slot = static_cast<std::size_t>(index);
+    if (index > 0 && slot < directory_.size()) return directory_[slot];
+    return far_.empty() ? nullptr : FindFar(index);
+  }
+
+  // Files the object, moved from, under the index, unless that is taken: then the one filed stays
+  // and the result says false. Throws std::bad_alloc with the table as it was.
+  std::pair<Object*, bool> Add(int index, Object&& object = Object()) {
+    static_assert(std::is_nothrow_move_constructible_v<Object>, "nothing throws once room is made");
+    if (Object* filed = Find(index)) return {filed, false};
+    Object* added = NextPlace();
+    const bool listed = InDirectoryReach(index);
+    if (listed) {
+      MakeRoomInDirectory(index);
+    } else {
+      far_.emplace(index, added);
+    }
+    new (added) Object(std::move(object));
+    added->index = index;
+    ++size_;
+    if (listed) List(index, added);
+    return {added, true};
+  }
+
+  // The directory takes every index below `end`: for a table still empty, whose indices will come
+  // with few gaps.
+  void KeepDirectory(int end) {
+    if (size_ == 0 && end > 0) directory_.assign(static_cast<std::size_t>(end), nullptr);
+  }
+  // Whether the directory takes every index below `end`.
+  bool Covers(int end) const {
+    return end >= 0 && directory_.size() >= static_cast<std::size_t>(end);
+  }
+
+  // Room for `count` objects more, so that filing them asks the heap for nothing but their chunks.
+  void Reserve(std::size_t count) { chunks_.reserve((size_ + count + kChunk - 1) / kChunk); }
+
+  std::size_t size() const { return size_; }
+
+  // In the order of filing.
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size_}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  static constexpr std::size_t kChunk = 1024;  // Objects; a chunk is allocated whole.
+  struct alignas(Object) Slot {
+    std::byte bytes[sizeof(Object)];
+  };
+
+  // Where the next object goes, in a chunk that is allocated if need be.
+  Object* NextPlace() {
+    if (size_ == chunks_.size() * kChunk) AddChunk();
+    return At(size_);
+  }
+  // An index from 1 on that is in the directory or right after its end.
+  bool InDirectoryReach(int index) const {
+    return index > 0 && static_cast<std::size_t>(index) <= directory_.size();
+  }
+  void MakeRoomInDirectory(int index) {
+    if (static_cast<std::size_t>(index) == directory_.capacity()) {
+      directory_.reserve(2 * directory_.capacity());
+    }
+  }
+  void List(int index, Object* object) {
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot == directory_.size()) {
+      directory_.push_back(object);
+    } else {
+      directory_[slot] = object;
+    }
+  }
+
+  [[gnu::noinline]] Object* FindFar(int index) const {
+    const auto found = far_.find(index);
+    return found == far_.end() ? nullptr : found->second;
+  }
+  void AddChunk() {
+    std::unique_ptr<Slot[]> chunk(new Slot[kChunk]);  // Not zeroed: every object is constructed.
+    chunks_.push_back(std::move(chunk));
+  }
+  Object* At(std::size_t position) const {
+    return reinterpret_cast<Object*>(&chunks_[position / kChunk][position % kChunk]);
+  }
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::size_t size_ = 0;
+  // By index from 0, which no object has; null where no object is filed.
+  std::vector<Object*> directory_ = {nullptr};
+  std::unordered_map<int, Object*> far_;  // The objects beyond the directory.
+};
+
+template <typename Object>
+template <typename Entry>
+class ObjectTable<Object>::Cursor {
+ public:
+  using TableType = std::conditional_t<std::is_const_v<Entry>, const ObjectTable, ObjectTable>;
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Object;
+  using difference_type = std::ptrdiff_t;
+  using pointer = Entry*;
+  using reference = Entry&;
+
+  Cursor(TableType* table, std::size_t position) : table_(table), position_(position) {}
+
+  Entry& operator*() const { return *table_->At(position_); }
+  Entry* operator->() const { return table_->At(position_); }
+  Cursor& operator++() {
+    ++position_;
+    return *this;
+  }
+  bool operator==(const Cursor& other) const { return position_ == other.position_; }
+  bool operator!=(const Cursor& other) const { return position_ != other.position_; }
+
+ private:
+  TableType* table_;
+  std::size_t position_;
+};
+
+}  // namespace simhost
