@@ -169,7 +169,7 @@ std::array<Listed, 3> ListObjects(const Part& part) {
 std::vector<ClassKey> ClassTable(const Listed& blocks) {
   std::vector<ClassKey> classes;
   for (const auto& [index, block] : blocks) {
-    const ClassKey key = {block->family, block->class_key};
+    const ClassKey& key = *block->block_class;
     if (std::find(classes.begin(), classes.end(), key) == classes.end()) classes.push_back(key);
   }
   return classes;
@@ -307,7 +307,7 @@ class Encoder {
   }
 
   std::size_t ClassNumber(const Object& block, std::size_t previous) const {
-    const ClassKey key = {block.family, block.class_key};
+    const ClassKey& key = *block.block_class;
     if (previous < classes_.size() && classes_[previous] == key) return previous;
     return static_cast<std::size_t>(std::find(classes_.begin(), classes_.end(), key) -
                                     classes_.begin());
@@ -621,7 +621,7 @@ class PartBuilder {
     object.inactive = item.inactive;
     if (!item.name.empty()) object.mutable_name() = item.name;  // A new object's name is empty.
     if (item.host_class == kOmBlockClass) {
-      std::tie(object.family, object.class_key) = item.block_class;
+      object.block_class = ClassOf(item.block_class);
       records_.push_back({item.index, &object, item.record, item.patch});
     }
     if (!item.members.empty()) object.mutable_members() = std::move(item.members);
@@ -687,7 +687,7 @@ FileBytes LoadFile(const std::string& path) {
 }
 
 void ReadRecord(int index, Object& block, std::string_view record) {
-  YrDbBaseFac* factory = YrDbBaseFacGet(block.family, block.class_key);
+  YrDbBaseFac* factory = YrDbBaseFacGet(block.block_class->first, block.block_class->second);
   block.impl = factory ? factory->Create() : nullptr;
   Require(block.impl, "no factory makes a block's object");
   YrDbBaseObjAccess::SetIndex(block.impl, index);

@@ -98,6 +98,8 @@ namespace simhost {
 constexpr int kPlainClass = 1;
 constexpr int kGroupClass = 2;
 
+using ClassKey = std::pair<std::int64_t, std::int64_t>;  // Family, class key.
+
 struct Object {
   YrOmRecord record;
   int index = 0;  // Set by the table that files the object.
@@ -106,9 +108,9 @@ struct Object {
   // Of a block, beside what resolving its handle reads. The plug-in's factory owns it.
   YrDbBaseObj* impl = nullptr;
 
-  // Of a block.
-  std::int64_t family = -1;
-  std::int64_t class_key = -1;
+  // Of a block: one of the host's classes (see ClassOf), which every block of it shares.
+  const ClassKey* block_class = &kNoClass;
+  static inline const ClassKey kNoClass = {-1, -1};
 
   // The edit in whose open step the block's state is kept, or 0.
   std::uint64_t kept_in_edit = 0;
@@ -145,7 +147,7 @@ struct History {
 };
 
 // A part holds an Object per index that it has filed.
-static_assert(sizeof(Object) <= 72, "an object of the host fits nine words");
+static_assert(sizeof(Object) <= 64, "an object of the host fits a cache line");
 
 struct Part {
   // A deleted object stays here, no longer live, because handles may still point at its record.
@@ -209,8 +211,6 @@ struct Session {
   std::function<void()> index_map_hook;
 };
 
-using ClassKey = std::pair<std::int64_t, std::int64_t>;  // Family, class key.
-
 struct Host {
   std::unique_ptr<Part> part;
   std::map<ClassKey, LoggedFactory> factories;
@@ -219,6 +219,10 @@ struct Host {
   std::pair<ClassKey, YrDbBaseFac*> last_factory = {{-1, -1}, nullptr};
   std::map<std::string, YrCmdFn> commands;
   Session session;
+  // Every class that a block has had, and the one asked for last, as blocks of a class come in
+  // runs. A host knows few classes, so they stay for its life, and a part keeps none of its own.
+  std::set<ClassKey> block_classes;
+  const ClassKey* last_block_class = nullptr;
 };
 
 // Never destroyed: a plug-in still calls the host while it unloads. Inline, as nearly every call
@@ -227,6 +231,15 @@ Host* NewHost();
 inline Host& TheHost() {
   static Host* const host = NewHost();  // Out of line, so that a call's fast path stays lean.
   return *host;
+}
+
+// The host's own copy of a block class, which stays. Throws std::bad_alloc for a class new to the
+// host, with the host as it was.
+inline const ClassKey* ClassOf(const ClassKey& key) {
+  Host& host = TheHost();
+  if (host.last_block_class && *host.last_block_class == key) return host.last_block_class;
+  host.last_block_class = &*host.block_classes.insert(key).first;
+  return host.last_block_class;
 }
 
 inline Fault& FaultOf(Call call) {
@@ -280,8 +293,8 @@ void ForgetLastFactory();  // Whenever the logged factories change.
 // Inline for the factory found last, as every touch asks.
 inline YrDbBaseFac* FactoryOf(const Object& block) {
   const auto& [key, factory] = TheHost().last_factory;
-  if (factory && key.first == block.family && key.second == block.class_key) return factory;
-  return LookUpFactory(block.family, block.class_key);
+  if (factory && key == *block.block_class) return factory;
+  return LookUpFactory(block.block_class->first, block.block_class->second);
 }
 
 // A new object of the block's class, filled through `source->CopyTo`; null when either refuses.
