@@ -1,6 +1,7 @@
 // The objects of a part by their index. Handles point into the objects, so an object keeps its
 // address until the part goes: objects lie in chunks that never move, with no allocator header nor
-// map node per object, and a directory finds each at once while the indices come densely.
+// map node per object. While the indices come one after the other, as a part makes them, an
+// object's place tells its index; otherwise a directory finds each at once.
 
 #pragma once
 
@@ -15,9 +16,10 @@
 
 namespace simhost {
 
-// Object has an `int index`, which the table sets. An index that is filed stays filed; from 1 on,
-// indices that come one after the other, or below the end given to KeepDirectory, go into the
-// directory, and any other into a map.
+// Object has an `int index`, which the table sets. An index that is filed stays filed. While every
+// index has come in order from 1, the object of index i is the i-th filed. The first that does not,
+// or KeepDirectory, starts the directory; from then on, indices from 1 on that come one after the
+// other, or below the end given to KeepDirectory, go into the directory, and any other into a map.
 template <typename Object>
 class ObjectTable {
  public:
@@ -34,9 +36,10 @@ class ObjectTable {
   }
 
   // The object filed under the index, live or not, or null. Inline, as nearly every call of the
-  // host looks an object up, most of them in the directory.
+  // host looks an object up.
   Object* Find(int index) const {
     const auto slot = static_cast<std::size_t>(index);
+    if (InOrder()) return index > 0 && slot <= size_ ? At(slot - 1) : nullptr;
     if (index > 0 && slot < directory_.size()) return directory_[slot];
     return far_.empty() ? nullptr : FindFar(index);
   }
@@ -46,13 +49,11 @@ class ObjectTable {
   std::pair<Object*, bool> Add(int index, Object&& object = Object()) {
     static_assert(std::is_nothrow_move_constructible_v<Object>, "nothing throws once room is made");
     if (Object* filed = Find(index)) return {filed, false};
+    if (InOrder() && !(index > 0 && static_cast<std::size_t>(index) == size_ + 1)) StartDirectory();
     Object* added = NextPlace();
-    const bool listed = InDirectoryReach(index);
-    if (listed) {
-      MakeRoomInDirectory(index);
-    } else {
-      far_.emplace(index, added);
-    }
+    const bool listed = !InOrder() && InDirectoryReach(index);
+    if (listed) MakeRoomInDirectory(index);
+    if (!InOrder() && !listed) far_.emplace(index, added);
     new (added) Object(std::move(object));
     added->index = index;
     ++size_;
@@ -65,9 +66,10 @@ class ObjectTable {
   void KeepDirectory(int end) {
     if (size_ == 0 && end > 0) directory_.assign(static_cast<std::size_t>(end), nullptr);
   }
-  // Whether the directory takes every index below `end`.
+  // Whether every index below `end` is found at once, in the order of filing or the directory.
   bool Covers(int end) const {
-    return end >= 0 && directory_.size() >= static_cast<std::size_t>(end);
+    const std::size_t reach = InOrder() ? size_ + 1 : directory_.size();
+    return end >= 0 && reach >= static_cast<std::size_t>(end);
   }
 
   // Room for `count` objects more, so that filing them asks the heap for nothing but their chunks.
@@ -86,6 +88,17 @@ class ObjectTable {
   struct alignas(Object) Slot {
     std::byte bytes[sizeof(Object)];
   };
+
+  bool InOrder() const { return directory_.empty(); }
+  // The directory of the objects filed in order so far. Throws std::bad_alloc with the table as it
+  // was.
+  void StartDirectory() {
+    std::vector<Object*> directory;
+    directory.reserve(2 * (size_ + 1));
+    directory.push_back(nullptr);
+    for (std::size_t position = 0; position < size_; ++position) directory.push_back(At(position));
+    directory_ = std::move(directory);
+  }
 
   // Where the next object goes, in a chunk that is allocated if need be.
   Object* NextPlace() {
@@ -124,8 +137,9 @@ class ObjectTable {
 
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::size_t size_ = 0;
-  // By index from 0, which no object has; null where no object is filed.
-  std::vector<Object*> directory_ = {nullptr};
+  // By index from 0, which no object has; null where no object is filed. Empty while the
+  // indices have come in order.
+  std::vector<Object*> directory_;
   std::unordered_map<int, Object*> far_;  // The objects beyond the directory.
 };
 

@@ -65,6 +65,28 @@ TEST(ObjectTable, FindsEachIndexFiledAndNoOther) {
   }
 }
 
+// Indices in order from 1, over more than a chunk, then one that breaks the order in each way:
+// every item filed before must still be found under its own index, and so must the next ones.
+TEST(ObjectTable, FindsEveryItemWhenAnIndexComesOutOfOrder) {
+  const struct Case {
+    const char* breaking;
+    std::vector<int> after;
+  } cases[] = {{"a gap", {1503, 1501, 1502}},
+               {"one far beyond", {900000, 1501}},
+               {"one below one", {0, 1501}},
+               {"in order", {1501, 1502}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.breaking);
+    Table table;
+    std::vector<int> indices;
+    for (int index = 1; index <= 1500; ++index) indices.push_back(index);
+    indices.insert(indices.end(), c.after.begin(), c.after.end());
+    FileAndFindEach(table, indices);
+    EXPECT_EQ(table.Find(1504), nullptr);
+    EXPECT_EQ(table.Find(-1), nullptr);
+  }
+}
+
 TEST(ObjectTable, RefusesAnIndexFiledAlreadyAndKeepsItsItem) {
   for (int index : {1, 2, 5000, -7}) {
     SCOPED_TRACE(index);
