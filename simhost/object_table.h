@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -23,16 +22,11 @@ namespace simhost {
 template <typename Object>
 class ObjectTable {
  public:
-  template <typename Entry>
-  class Cursor;
-  using iterator = Cursor<Object>;
-  using const_iterator = Cursor<const Object>;
-
   ObjectTable() = default;
   ObjectTable(const ObjectTable&) = delete;
   ObjectTable& operator=(const ObjectTable&) = delete;
   ~ObjectTable() {
-    for (Object& object : *this) object.~Object();
+    ForEach([](Object& object) { object.~Object(); });
   }
 
   // The object filed under the index, live or not, or null. Inline, as nearly every call of the
@@ -77,11 +71,16 @@ class ObjectTable {
 
   std::size_t size() const { return size_; }
 
-  // In the order of filing.
-  iterator begin() { return {this, 0}; }
-  iterator end() { return {this, size_}; }
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size_}; }
+  // Calls visit(object) for each object, in the order of filing.
+  template <typename Visit>
+  void ForEach(Visit visit) {
+    for (std::size_t position = 0; position < size_; ++position) visit(*At(position));
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (std::size_t position = 0; position < size_; ++position)
+      visit(std::as_const(*At(position)));
+  }
 
  private:
   static constexpr std::size_t kChunk = 1024;  // Objects; a chunk is allocated whole.
@@ -141,33 +140,6 @@ class ObjectTable {
   // indices have come in order.
   std::vector<Object*> directory_;
   std::unordered_map<int, Object*> far_;  // The objects beyond the directory.
-};
-
-template <typename Object>
-template <typename Entry>
-class ObjectTable<Object>::Cursor {
- public:
-  using TableType = std::conditional_t<std::is_const_v<Entry>, const ObjectTable, ObjectTable>;
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = Object;
-  using difference_type = std::ptrdiff_t;
-  using pointer = Entry*;
-  using reference = Entry&;
-
-  Cursor(TableType* table, std::size_t position) : table_(table), position_(position) {}
-
-  Entry& operator*() const { return *table_->At(position_); }
-  Entry* operator->() const { return table_->At(position_); }
-  Cursor& operator++() {
-    ++position_;
-    return *this;
-  }
-  bool operator==(const Cursor& other) const { return position_ == other.position_; }
-  bool operator!=(const Cursor& other) const { return position_ != other.position_; }
-
- private:
-  TableType* table_;
-  std::size_t position_;
 };
 
 }  // namespace simhost

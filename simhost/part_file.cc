@@ -160,7 +160,7 @@ std::array<Listed, 3> ListObjects(const Part& part) {
     }
     return lists;
   }
-  for (const Object& object : part.objects) list(object.index, object);
+  part.objects.ForEach([&](const Object& object) { list(object.index, object); });
   for (Listed& listed : lists) std::sort(listed.begin(), listed.end());
   return lists;
 }

@@ -14,7 +14,7 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {
 void Discard(std::unique_ptr<Part> part) {
   if (!part) return;
   ReleaseHistory(*part);
-  for (Object& object : part->objects) ReleaseImplementations(object);
+  part->objects.ForEach([](Object& object) { ReleaseImplementations(object); });
 }
 
 Host* NewHost() { return new Host; }

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,13 +114,13 @@ TEST(ObjectTable, KeepsEveryItemInPlaceAndWalksThemInTheOrderOfFiling) {
     order.push_back(index);
   }
   std::size_t position = 0;
-  for (const Item& item : table) {
+  std::as_const(table).ForEach([&](const Item& item) {
     ASSERT_LT(position, order.size());
     EXPECT_EQ(&item, addresses[position]);
     EXPECT_EQ(item.index, order[position]);
     EXPECT_EQ(table.Find(item.index), &item);
     ++position;
-  }
+  });
   EXPECT_EQ(position, order.size());
 }
 
