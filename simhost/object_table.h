@@ -33,7 +33,7 @@ class ObjectTable {
   // host looks an object up.
   Object* Find(int index) const {
     const auto slot = static_cast<std::size_t>(index);
-    if (InOrder()) return index > 0 && slot <= size_ ? At(slot - 1) : nullptr;
+    if (slot - 1 < in_order_) return At(slot - 1);  // Index 0 and below wrap round beyond.
     if (index > 0 && slot < directory_.size()) return directory_[slot];
     return far_.empty() ? nullptr : FindFar(index);
   }
@@ -51,6 +51,7 @@ class ObjectTable {
     new (added) Object(std::move(object));
     added->index = index;
     ++size_;
+    if (InOrder()) ++in_order_;
     if (listed) List(index, added);
     return {added, true};
   }
@@ -97,6 +98,7 @@ class ObjectTable {
     directory.push_back(nullptr);
     for (std::size_t position = 0; position < size_; ++position) directory.push_back(At(position));
     directory_ = std::move(directory);
+    in_order_ = 0;
   }
 
   // Where the next object goes, in a chunk that is allocated if need be.
@@ -136,6 +138,7 @@ class ObjectTable {
 
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::size_t size_ = 0;
+  std::size_t in_order_ = 0;  // Objects found by their place: all until the directory starts.
   // By index from 0, which no object has; null where no object is filed. Empty while the
   // indices have come in order.
   std::vector<Object*> directory_;
