@@ -1,5 +1,7 @@
 #include "host/orra/blocks.h"
 
+#include <tuple>
+
 #include "state.h"
 
 using namespace simhost;
@@ -46,8 +48,7 @@ int CdBaseBlkCreate(std::int64_t family, std::int64_t class_key, YrDbBaseObj* fr
   if (Fails(Call::kBlockCreate) || !free_object || !CanAddObject()) return -1;
   Object block;
   block.host_class = kOmBlockClass;
-  block.family = family;
-  block.class_key = class_key;
+  block.block_class = ClassOf({family, class_key});
   YrDbBaseObj* impl = block.impl = MakeCopy(block, free_object);
   if (!impl) return -1;
   const int index = AddObject(std::move(block));
@@ -58,8 +59,7 @@ int CdBaseBlkCreate(std::int64_t family, std::int64_t class_key, YrDbBaseObj* fr
 
 int CdBaseBlkGetClass(const WsObjHandle* handle, std::int64_t* family, std::int64_t* class_key) {
   const Object* block = Fails(Call::kBlockClass) ? nullptr : Find(handle->index, kOmBlockClass);
-  *family = block ? block->family : -1;
-  *class_key = block ? block->class_key : -1;
+  std::tie(*family, *class_key) = block ? *block->block_class : Object::kNoClass;
   return block ? 0 : -1;
 }
 

@@ -39,7 +39,7 @@ void DeleteObjects(const std::vector<int>& indices) {
   if (deleted.Contains(part.root_index)) part.root_index = -1;
   for (int group : part.groups) {
     if (deleted.Contains(group)) continue;  // Gone itself: nothing reads its members again.
-    std::vector<int>& members = part.objects.at(group).mutable_members();
+    std::vector<int>& members = part.objects.Find(group)->mutable_members();
     members.erase(std::remove_if(members.begin(), members.end(),
                                  [&](int member) { return deleted.Contains(member); }),
                   members.end());

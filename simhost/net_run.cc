@@ -116,8 +116,7 @@ Object BlankCopyOf(const Object& source) {
   Object copy;
   copy.host_class = source.host_class;
   copy.inactive = source.inactive;
-  copy.family = source.family;
-  copy.class_key = source.class_key;
+  copy.block_class = source.block_class;
   copy.CopyExtrasOf(source);
   return copy;
 }

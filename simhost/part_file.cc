@@ -154,13 +154,13 @@ std::array<Listed, 3> ListObjects(const Part& part) {
     }
   };
   // A directory as long as the part's indices holds every object, in order.
-  if (part.directory.size() == static_cast<std::size_t>(part.next_index)) {
+  if (part.objects.Covers(part.next_index)) {
     for (int index = 1; index < part.next_index; ++index) {
-      if (const Object* object = part.directory[index]) list(index, *object);
+      if (const Object* object = part.objects.Find(index)) list(index, *object);
     }
     return lists;
   }
-  for (const auto& [index, object] : part.objects) list(index, object);
+  part.objects.ForEach([&](const Object& object) { list(object.index, object); });
   for (Listed& listed : lists) std::sort(listed.begin(), listed.end());
   return lists;
 }
@@ -169,7 +169,7 @@ std::array<Listed, 3> ListObjects(const Part& part) {
 std::vector<ClassKey> ClassTable(const Listed& blocks) {
   std::vector<ClassKey> classes;
   for (const auto& [index, block] : blocks) {
-    const ClassKey key = {block->family, block->class_key};
+    const ClassKey& key = *block->block_class;
     if (std::find(classes.begin(), classes.end(), key) == classes.end()) classes.push_back(key);
   }
   return classes;
@@ -307,7 +307,7 @@ class Encoder {
   }
 
   std::size_t ClassNumber(const Object& block, std::size_t previous) const {
-    const ClassKey key = {block.family, block.class_key};
+    const ClassKey& key = *block.block_class;
     if (previous < classes_.size() && classes_[previous] == key) return previous;
     return static_cast<std::size_t>(std::find(classes_.begin(), classes_.end(), key) -
                                     classes_.begin());
@@ -606,28 +606,25 @@ class PartBuilder {
   PartBuilder(Part& part, Records& records) : part_(part), records_(records) {}
 
   void BeginList(int host_class, std::size_t count) {
-    part_.objects.reserve(part_.objects.size() + count);
+    part_.objects.Reserve(count);
     if (host_class == kOmBlockClass) records_.reserve(count);
     if (host_class == kGroupClass) part_.groups.reserve(count);
   }
 
-  // The object is made where the map keeps it.
+  // The object is made where the part keeps it.
   void Take(Item& item) {
-    const auto [added, is_new] = part_.objects.try_emplace(item.index);
+    const auto [added, is_new] = part_.objects.Add(item.index);
     Require(is_new, "an index occurs twice");
-    Object& object = added->second;
+    Object& object = *added;
     object.record.live = 1;
     object.host_class = item.host_class;
     object.inactive = item.inactive;
     if (!item.name.empty()) object.mutable_name() = item.name;  // A new object's name is empty.
     if (item.host_class == kOmBlockClass) {
-      std::tie(object.family, object.class_key) = item.block_class;
+      object.block_class = ClassOf(item.block_class);
       records_.push_back({item.index, &object, item.record, item.patch});
     }
     if (!item.members.empty()) object.mutable_members() = std::move(item.members);
-    if (static_cast<std::size_t>(item.index) < part_.directory.size()) {
-      part_.directory[item.index] = &object;
-    }
     if (item.host_class == kGroupClass) part_.groups.push_back(item.index);
   }
 
@@ -636,17 +633,12 @@ class PartBuilder {
   Records& records_;
 };
 
-bool Has(const Part& part, int index) {
-  if (index > 0 && static_cast<std::size_t>(index) < part.directory.size()) {
-    return part.directory[index] != nullptr;
-  }
-  return part.objects.count(index) != 0;
-}
+bool Has(const Part& part, int index) { return part.objects.Find(index) != nullptr; }
 
 void CheckReferences(const Part& part) {
   Require(part.root_index == -1 || Has(part, part.root_index), "the root is missing");
   for (int group : part.groups) {
-    for (int member : part.objects.at(group).members()) {
+    for (int member : part.objects.Find(group)->members()) {
       Require(Has(part, member), "a member is missing");
     }
   }
@@ -661,7 +653,7 @@ std::unique_ptr<Part> Decode(std::string_view bytes, Records& records) {
   part->root_index = body.root_index;
   // A file may name any index: the directory is kept only where the file could fill most of it.
   if (static_cast<std::size_t>(part->next_index) <= 2 * in.remaining() + 1024) {
-    part->directory.assign(part->next_index, nullptr);
+    part->objects.KeepDirectory(part->next_index);
   }
   PartBuilder builder(*part, records);
   ReadItems(in, body, builder);
@@ -695,7 +687,7 @@ FileBytes LoadFile(const std::string& path) {
 }
 
 void ReadRecord(int index, Object& block, std::string_view record) {
-  YrDbBaseFac* factory = YrDbBaseFacGet(block.family, block.class_key);
+  YrDbBaseFac* factory = YrDbBaseFacGet(block.block_class->first, block.block_class->second);
   block.impl = factory ? factory->Create() : nullptr;
   Require(block.impl, "no factory makes a block's object");
   YrDbBaseObjAccess::SetIndex(block.impl, index);

@@ -14,17 +14,12 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part) {
 void Discard(std::unique_ptr<Part> part) {
   if (!part) return;
   ReleaseHistory(*part);
-  for (auto& [index, object] : part->objects) ReleaseImplementations(object);
+  part->objects.ForEach([](Object& object) { ReleaseImplementations(object); });
 }
 
 Host* NewHost() { return new Host; }
 
 bool FailsNow(Fault& fault) { return fault.failing_calls.erase(fault.calls) != 0; }
-
-Object* FindBeyondDirectory(Part& part, int index) {
-  const auto found = part.objects.find(index);
-  return found != part.objects.end() ? &found->second : nullptr;
-}
 
 bool CanAddObject() {
   const Part* part = TheHost().part.get();
@@ -36,13 +31,10 @@ int AddObject(Object&& object) {
   Part& part = *TheHost().part;
   const int index = part.next_index;
   const bool group = object.host_class == kGroupClass;
-  const bool listed = part.directory.size() == static_cast<std::size_t>(index);
   if (group) MakeRoomForOneMore(part.groups);
-  if (listed) MakeRoomForOneMore(part.directory);
   object.record.live = 1;
-  Object& added = part.objects.emplace(index, std::move(object)).first->second;
+  part.objects.Add(index, std::move(object));
   if (group) part.groups.push_back(index);
-  if (listed) part.directory.push_back(&added);
   return part.next_index++;
 }
 

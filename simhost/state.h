@@ -20,7 +20,7 @@
 #include "host/orra/application.h"
 #include "host/orra/blocks.h"
 #include "host/orra/net_run.h"
-#include "node_arena.h"
+#include "object_table.h"
 #include "simhost/control.h"
 #include "undo_step.h"
 
@@ -98,16 +98,19 @@ namespace simhost {
 constexpr int kPlainClass = 1;
 constexpr int kGroupClass = 2;
 
+using ClassKey = std::pair<std::int64_t, std::int64_t>;  // Family, class key.
+
 struct Object {
   YrOmRecord record;
-  int host_class = kPlainClass;
+  int index = 0;  // Set by the table that files the object.
+  std::int16_t host_class = kPlainClass;
   bool inactive = false;
   // Of a block, beside what resolving its handle reads. The plug-in's factory owns it.
   YrDbBaseObj* impl = nullptr;
 
-  // Of a block.
-  std::int64_t family = -1;
-  std::int64_t class_key = -1;
+  // Of a block: one of the host's classes (see ClassOf), which every block of it shares.
+  const ClassKey* block_class = &kNoClass;
+  static inline const ClassKey kNoClass = {-1, -1};
 
   // The edit in whose open step the block's state is kept, or 0.
   std::uint64_t kept_in_edit = 0;
@@ -143,30 +146,18 @@ struct History {
   std::vector<Step> redo;  // The next one last.
 };
 
-using ObjectMap = std::unordered_map<
-    int, Object, std::hash<int>, std::equal_to<int>,
-    ArenaAllocator<std::pair<const int, Object>, sizeof(std::pair<const int, Object>)>>;
+// A part holds an Object per index that it has filed.
+static_assert(sizeof(Object) <= 64, "an object of the host fits a cache line");
 
 struct Part {
-  Part() = default;
-  Part(const Part&) = delete;  // The map's nodes lie in this part's arena.
-  Part& operator=(const Part&) = delete;
-
-  NodeArena arena;
   // A deleted object stays here, no longer live, because handles may still point at its record.
-  // A node keeps its address, so those pointers stay valid as the part grows.
-  ObjectMap objects{ObjectMap::allocator_type(&arena)};
+  ObjectTable<Object> objects;
   std::vector<int> groups;  // The indices of the objects that are groups, so that a delete can
                             // take its objects out of every group without a walk over the part.
   int next_index = 1;
   int root_index = -1;
   std::string path;
   History history;
-
-  // Each object by its index, from 1 on, while the indices in use are dense: the part made them
-  // one after the other, or a file brought them in with few gaps. Beyond it, the map finds them.
-  // A node of the map keeps its address, so these stay valid until the part goes.
-  std::vector<Object*> directory = {nullptr};
 };
 
 struct LoggedFactory {
@@ -220,8 +211,6 @@ struct Session {
   std::function<void()> index_map_hook;
 };
 
-using ClassKey = std::pair<std::int64_t, std::int64_t>;  // Family, class key.
-
 struct Host {
   std::unique_ptr<Part> part;
   std::map<ClassKey, LoggedFactory> factories;
@@ -230,6 +219,10 @@ struct Host {
   std::pair<ClassKey, YrDbBaseFac*> last_factory = {{-1, -1}, nullptr};
   std::map<std::string, YrCmdFn> commands;
   Session session;
+  // Every class that a block has had, and the one asked for last, as blocks of a class come in
+  // runs. A host knows few classes, so they stay for its life, and a part keeps none of its own.
+  std::set<ClassKey> block_classes;
+  const ClassKey* last_block_class = nullptr;
 };
 
 // Never destroyed: a plug-in still calls the host while it unloads. Inline, as nearly every call
@@ -238,6 +231,15 @@ Host* NewHost();
 inline Host& TheHost() {
   static Host* const host = NewHost();  // Out of line, so that a call's fast path stays lean.
   return *host;
+}
+
+// The host's own copy of a block class, which stays. Throws std::bad_alloc for a class new to the
+// host, with the host as it was.
+inline const ClassKey* ClassOf(const ClassKey& key) {
+  Host& host = TheHost();
+  if (host.last_block_class && *host.last_block_class == key) return host.last_block_class;
+  host.last_block_class = &*host.block_classes.insert(key).first;
+  return host.last_block_class;
 }
 
 inline Fault& FaultOf(Call call) {
@@ -266,18 +268,13 @@ std::unique_ptr<Part> Activate(std::unique_ptr<Part> part);
 // Gives the objects of a part that is no longer active back to their factories.
 void Discard(std::unique_ptr<Part> part);
 
-// The object of an index beyond the part's directory, live or not, or null.
-Object* FindBeyondDirectory(Part& part, int index);
-
 // The live object of the active part, or null. Inline, as nearly every call of the host looks an
 // object up, most of them in the directory. No object has an index below 1, which spares a free
 // object's destructor the search of the map.
 inline Object* Find(int index) {
   Part* part = TheHost().part.get();
   if (!part || index < 1) return nullptr;
-  const auto slot = static_cast<std::size_t>(index);
-  Object* object =
-      slot < part->directory.size() ? part->directory[slot] : FindBeyondDirectory(*part, index);
+  Object* object = part->objects.Find(index);
   return object && object->record.live ? object : nullptr;
 }
 inline Object* Find(int index, int host_class) {
@@ -296,8 +293,8 @@ void ForgetLastFactory();  // Whenever the logged factories change.
 // Inline for the factory found last, as every touch asks.
 inline YrDbBaseFac* FactoryOf(const Object& block) {
   const auto& [key, factory] = TheHost().last_factory;
-  if (factory && key.first == block.family && key.second == block.class_key) return factory;
-  return LookUpFactory(block.family, block.class_key);
+  if (factory && key == *block.block_class) return factory;
+  return LookUpFactory(block.block_class->first, block.block_class->second);
 }
 
 // A new object of the block's class, filled through `source->CopyTo`; null when either refuses.

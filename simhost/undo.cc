@@ -25,14 +25,7 @@ History* ActiveHistory() { return TheHost().part ? &TheHost().part->history : nu
 
 // The object filed under the index, deleted or not: a deleted block's states go back to its
 // factory too.
-const Object* AnyObject(const Part& part, int index) {
-  const auto listed = static_cast<std::size_t>(index);
-  if (index > 0 && listed < part.directory.size() && part.directory[listed]) {
-    return part.directory[listed];
-  }
-  const auto found = part.objects.find(index);
-  return found == part.objects.end() ? nullptr : &found->second;
-}
+const Object* AnyObject(const Part& part, int index) { return part.objects.Find(index); }
 
 void Release(const Part& part, SavedState& saved) {
   YrDbBaseObj* state = std::exchange(saved.state, nullptr);

@@ -12,6 +12,7 @@
 #include "schema/upgrade.h"
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
+#include "simhost/object_table.h"
 #include "support/read_block.h"
 #include "support/record_bytes.h"
 #include "support/store_test.h"
@@ -478,6 +479,37 @@ TEST_F(OutOfMemory, UndoesAWholeStepOrNothing) {
     ASSERT_TRUE(simhost::Redo()) << nth;
     EXPECT_EQ(state(), after) << nth;
     Alerts();
+  }
+}
+
+// The host's table of objects runs out of memory as it files one more: after a chunk that is full,
+// beyond its order (which starts the directory and the map) or below one. It keeps every object it
+// held, files the new one wholly or not at all, and files it when asked again.
+TEST(ObjectTableOutOfMemory, KeepsWhatItHeldAndFilesAllOrNothing) {
+  struct Item {
+    int index = 0;
+  };
+  constexpr int kHeld = 1024;  // A chunk's worth.
+  for (const int index : {kHeld + 1, 5000, -1}) {
+    SCOPED_TRACE(index);
+    bool failed = true;
+    for (int nth = 1; failed; ++nth) {
+      simhost::ObjectTable<Item> table;
+      for (int held = 1; held <= kHeld; ++held) table.Add(held);
+      failed = FailingAllocation(nth, [&] {
+        try {
+          table.Add(index);
+        } catch (const std::bad_alloc&) {
+        }
+      });
+      ASSERT_TRUE(failed || nth > 1) << "filing allocates nothing";
+      EXPECT_EQ(table.size(), failed ? kHeld : kHeld + 1u) << nth;
+      EXPECT_EQ(table.Find(index) != nullptr, !failed) << nth;
+      for (int held = 1; held <= kHeld; ++held) ASSERT_EQ(table.Find(held)->index, held) << nth;
+      const Item* added = table.Add(index).first;
+      EXPECT_EQ(table.Find(index), added) << nth;
+      EXPECT_EQ(table.size(), kHeld + 1u) << nth;
+    }
   }
 }
 

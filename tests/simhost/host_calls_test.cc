@@ -61,6 +61,32 @@ TEST_F(SimulatedHost, KeepsEveryObjectInPlaceAndIntactAsThePartGrows) {
   }
 }
 
+// Blocks share their class with the others of it, so each must keep its own as the classes change
+// from block to block, in a family or in the key alone, also in a part read back from its file.
+TEST_F(SimulatedHost, TellsTheClassOfEachBlockAsClassesChangeInTurn) {
+  DummyFactory same_key{8, 42}, same_family{7, 43};
+  const std::vector<std::pair<DummyFactory*, std::pair<std::int64_t, std::int64_t>>> made = {
+      {&factory_, {7, 42}}, {&same_key, {8, 42}},    {&same_family, {7, 43}},
+      {&factory_, {7, 42}}, {&same_family, {7, 43}}, {&same_key, {8, 42}}};
+  std::vector<int> blocks;
+  for (const auto& [factory, key] : made) blocks.push_back(factory->AddBlock());
+  const auto expect_classes = [&](const char* part) {
+    SCOPED_TRACE(part);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      const WsObjHandle block{blocks[i]};
+      std::int64_t family = 0, key = 0;
+      ASSERT_EQ(CdBaseBlkGetClass(&block, &family, &key), 0) << i;
+      EXPECT_EQ(std::make_pair(family, key), made[i].second) << i;
+    }
+  };
+  expect_classes("as made");
+  std::string bytes;
+  ASSERT_TRUE(WritePartBytes(bytes).ok());
+  DropPart();
+  ASSERT_EQ(ReadPartBytes(bytes).error, "");
+  expect_classes("read back");
+}
+
 TEST_F(SimulatedHost, CreatesNoBlockWithoutAFactoryOrAPartOrOnDemand) {
   FailCall(Call::kBlockCreate, 2);
   EXPECT_GT(factory_.AddBlock(), 0);
