@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/object_store.h"
+#include "host/persist.h"
 #include "schema/schema_registry.h"
 #include "store/system_fields.h"
 #include "util/catch_all.h"
@@ -61,7 +62,10 @@ YrDbBaseObj* YrFactory::Create() {
   return CatchAll(nullptr, [this] { return Adopt(NewEmptyObj()); });
 }
 
-void YrFactory::Delete(YrDbBaseObj* object) { YrObjectStore::GetInstance().Remove(object); }
+void YrFactory::Delete(YrDbBaseObj* object) {
+  ForgetBlockMadeLast(object);
+  YrObjectStore::GetInstance().Remove(object);
+}
 
 YrObj* YrFactory::CreateWithDefaults() { return Adopt(NewDefaultObj()); }
 

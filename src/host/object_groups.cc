@@ -4,6 +4,7 @@
 
 #include "host/index_bridge.h"
 #include "host/orra/object_manager.h"
+#include "host/persist.h"
 #include "store/group_id_map.h"
 #include "store/host_hooks.h"
 
@@ -46,6 +47,7 @@ std::int32_t NthOfObjectGroup(YrID group, std::uint32_t n) {
 std::int32_t ObjectGroupSize(YrID group) { return YrOmObjGrpSize(HostId(group)); }
 
 bool GetObjectType(std::int32_t index, YrTypeKey& key) {
+  if (TypeOfBlockMadeLast(index, key)) return true;
   std::uint32_t module = kUnknownId, type = kUnknownId;
   if (!GetIdxClass(index, &module, &type)) return false;
   if (TypeKey(module, type) != kFallbackKey) {

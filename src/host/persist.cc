@@ -7,9 +7,19 @@
 #include "host/known_types.h"
 #include "host/object_store.h"
 #include "host/orra/net_run.h"
+#include "util/process_wide.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
+
+// Process-wide, so that it goes with the objects when the library unloads.
+struct YrBlockMadeLast {
+  int index = kInvalidIndex;
+  const YrDbBaseObj* object = nullptr;
+  YrTypeKey key = 0;
+};
+
+YrBlockMadeLast& BlockMadeLast() { return YrProcessWide<YrBlockMadeLast>::Get(); }
 
 // The host made the block from `object`, whose data block moved into the block's own object. When
 // the host cannot hand that object out, it is the one that now holds the data and carries the
@@ -43,6 +53,10 @@ bool Persist(Obj*& object, YrObjHandle* handle) {
     YrOmNetDelIdx(handle->index);
     return false;
   }
+  // The key that the host's class tells, or for an entity under the fallback class its own.
+  const YrTypeKey key = falls_back ? TypeKey(stored->GetModule(), stored->GetType())
+                                   : static_cast<YrTypeKey>(class_key);
+  BlockMadeLast() = {handle->index, stored, key};
   maker->Delete(std::exchange(object, stored));
   return true;
 }
@@ -64,5 +78,22 @@ bool PersistTaskObj(YrObjTask*& object, YrObjHandle* handle) { return Persist(ob
 bool SaveEntityObj(YrObjEntity*& object, int& index) { return Save(object, index); }
 bool SaveRootObj(YrObjRoot*& object, int& index) { return Save(object, index); }
 bool SaveTaskObj(YrObjTask*& object, int& index) { return Save(object, index); }
+
+// The block is the one made last while the host hands out the same object for the index: a block
+// that is deleted or undone is no longer live, and one whose object the host's undo replaced has
+// another; an object that is destroyed has been forgotten.
+bool TypeOfBlockMadeLast(int index, YrTypeKey& key) {
+  const YrBlockMadeLast& last = BlockMadeLast();
+  if (index != last.index || !last.object) return false;
+  const YrObjHandle handle{index};
+  if (CdBaseBlkGetImplUtil(&handle) != last.object) return false;
+  key = last.key;
+  return true;
+}
+
+void ForgetBlockMadeLast(const YrDbBaseObj* object) {
+  YrBlockMadeLast& last = BlockMadeLast();
+  if (object == last.object) last = {};
+}
 
 }  // namespace TALVOR::KIVAN::DB::detail

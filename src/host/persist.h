@@ -5,6 +5,7 @@
 
 #include "host/obj.h"
 #include "host/orra/object_manager.h"
+#include "store/type_key.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -18,5 +19,15 @@ bool PersistTaskObj(YrObjTask*& object, YrObjHandle* handle);
 bool SaveEntityObj(YrObjEntity*& object, int& index);
 bool SaveRootObj(YrObjRoot*& object, int& index);
 bool SaveTaskObj(YrObjTask*& object, int& index);
+
+// The type of the block that was made last, while that block is alive and still has the object it
+// was made with: a new block is nearly always filed in its list at once, and the host need not be
+// asked again what it is. False when the index names any other block, or when the host cannot
+// tell; the caller then asks the host as for any index.
+bool TypeOfBlockMadeLast(int index, YrTypeKey& key);
+
+// The object is being destroyed: it is no longer the one of the block made last, even where a new
+// object comes to the same address.
+void ForgetBlockMadeLast(const YrDbBaseObj* object);
 
 }  // namespace TALVOR::KIVAN::DB::detail
