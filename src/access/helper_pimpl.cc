@@ -10,14 +10,22 @@ namespace TALVOR::KIVAN::DB {
 
 using namespace detail;
 
+namespace {
+
+// Where an open fails. Kept out of line: the record's close, inlined here, would weigh on every
+// open that succeeds.
+[[gnu::noinline]] void DropRecord(std::unique_ptr<YrHelperRecord>& record) { record.reset(); }
+
+}  // namespace
+
 YrHelper::YrHelperPimpl::YrHelperPimpl(unsigned int module, unsigned int type,
                                        unsigned short /*version*/)
     : record_(MakePimpl<YrHelperRecord>()) {
-  if (record_ && !RunsToEnd([&] { record_->MakeNew(module, type); })) record_.reset();
+  if (record_ && !RunsToEnd([&] { record_->MakeNew(module, type); })) DropRecord(record_);
 }
 
 YrHelper::YrHelperPimpl::YrHelperPimpl(YrHandle handle) : record_(MakePimpl<YrHelperRecord>()) {
-  if (record_ && !RunsToEnd([&] { record_->Open(handle); })) record_.reset();
+  if (record_ && !RunsToEnd([&] { record_->Open(handle); })) DropRecord(record_);
 }
 
 YrHelper::YrHelperPimpl::~YrHelperPimpl() {

@@ -1,12 +1,10 @@
 #include "access/helper_record.h"
 
 #include "access/error_report.h"
-#include "access/record_close.h"
 #include "host/factory_registry.h"
 #include "host/index_bridge.h"
 
 namespace TALVOR::KIVAN::DB::detail {
-YrHelperRecord::~YrHelperRecord() { CloseWatchedObject(handle.index, object, data); }
 
 void YrHelperRecord::MakeNew(std::uint32_t new_module, std::uint32_t new_type) {
   module = new_module;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "access/buffers.h"
+#include "access/record_close.h"
 #include "host/obj.h"
 #include "host/obj_watch.h"
 #include "store/type_key.h"
@@ -26,8 +27,8 @@ struct YrHelperRecord final : YrObjWatch {
   YrHelperRecord(const YrHelperRecord&) = delete;
   YrHelperRecord& operator=(const YrHelperRecord&) = delete;
   // Gives back the use count that opening took and destroys a free object, unless the block was
-  // deleted meanwhile.
-  ~YrHelperRecord();
+  // deleted meanwhile. Inline, as every access object closes here.
+  ~YrHelperRecord() { CloseWatchedObject(handle.index, object, data); }
 
   // A record comes and goes with every open and close of an access object.
   YRDB_SLAB_ALLOCATED

@@ -65,9 +65,11 @@ auto LockedWrite(YrAccess* access, YrHelperRecord& record, YrOpenTest open, Fail
     -> decltype(step(*record.data)) {
   const bool is_open = open == YrOpenTest::kDataOnly ? record.data != nullptr : record.IsOpen();
   if (!is_open) return fail();
-  std::unique_lock<YrTryMutex> lock(record.data->GetMutex(), std::try_to_lock);
+  YrTryMutex& mutex = record.data->GetMutex();
+  if (!mutex.try_lock()) return fail();
+  const std::lock_guard<YrTryMutex> lock(mutex, std::adopt_lock);
   YrPerceiverHub& hub = YrPerceiverHub::GetInstance();
-  if (!lock.owns_lock() || hub.IsBusy()) return fail();
+  if (hub.IsBusy()) return fail();
 
   const YrWriteGuard guard([&] { NotifyWriteBegin(access, record, hub); }, GuardExitClear{hub});
   if (!record.object || record.object->ObjTouch() != 0) return fail();

@@ -18,13 +18,6 @@ struct Identity {
   bool IsEntity() const { return class_key > kEntityKindKey; }
 };
 
-// The host's class of the handle; a handle that names nothing is refreshed once and asked again.
-int HostClass(YrObjHandle* handle) {
-  const int host_class = YrOmObjClass(handle);
-  if (host_class != -1 || YrOmUpdHandle_Bin(handle) != 0) return host_class;
-  return YrOmObjClass(handle);
-}
-
 Identity Identify(YrObjHandle* handle) {
   const int host_class = HostClass(handle);
   if (host_class == -1) return {kNoObject};
@@ -49,20 +42,6 @@ bool Get(YrObjHandle* handle, KindTest is_of_kind, Obj** out) {
   Obj* object = CastFrom<Obj>(CdBaseBlkGetImplUtil(handle));
   if (object && out) *out = object;
   return object != nullptr;
-}
-
-// Only this library's factories make objects of its classes, each for the class keys of its own
-// kind, so a block whose object is of the kind's class is a block of this library of that kind:
-// the host is not asked for the class key as well.
-template <typename Obj>
-bool Open(int index, Obj*& out) {
-  YrObjHandle handle{index};
-  if (HostClass(&handle) != kOmBlockClass) return false;
-  Obj* object = CastFrom<Obj>(CdBaseBlkGetImplUtil(&handle));
-  if (!object || !object->GetData()) return false;
-  object->GetData()->GetChangeState().IncUseCount();
-  out = object;
-  return true;
 }
 
 }  // namespace
@@ -104,12 +83,6 @@ bool GetIdxClass(int index, std::uint32_t* module, std::uint32_t* type) {
   if (type) *type = TypeOf(identity.class_key);
   return true;
 }
-
-bool OpenEntityObj(int index, YrObjEntity*& out) { return Open(index, out); }
-
-bool OpenRootObj(int index, YrObjRoot*& out) { return Open(index, out); }
-
-bool OpenTaskObj(int index, YrObjTask*& out) { return Open(index, out); }
 
 bool IsBlockOf(int index, const YrObj* object) {
   YrObjHandle handle{index};

@@ -40,11 +40,30 @@ YrIdxClass ClassifyIdx(int index);
 // entity of an unlisted type. Either pointer may be null.
 bool GetIdxClass(int index, std::uint32_t* module, std::uint32_t* type);
 
-// These raise the object's use count; pair each success with ReleaseObj. A failure leaves `out`
-// alone.
-bool OpenEntityObj(int index, YrObjEntity*& out);
-bool OpenRootObj(int index, YrObjRoot*& out);
-bool OpenTaskObj(int index, YrObjTask*& out);
+// The host's class of the handle; a handle that names nothing is refreshed once and asked again.
+inline int HostClass(YrObjHandle* handle) {
+  const int host_class = YrOmObjClass(handle);
+  if (host_class != -1 || YrOmUpdHandle_Bin(handle) != 0) return host_class;
+  return YrOmObjClass(handle);
+}
+
+// Raises the object's use count; pair each success with ReleaseObj. A failure leaves `out` alone.
+// Only this library's factories make objects of its classes, each for the class keys of its own
+// kind, so a block whose object is of the kind's class is a block of this library of that kind:
+// the host is not asked for the class key as well. Inline, as every access object opens here.
+template <typename Obj>
+bool OpenObj(int index, Obj*& out) {
+  YrObjHandle handle{index};
+  if (HostClass(&handle) != kOmBlockClass) return false;
+  Obj* object = CastFrom<Obj>(CdBaseBlkGetImplUtil(&handle));
+  if (!object || !object->GetData()) return false;
+  object->GetData()->GetChangeState().IncUseCount();
+  out = object;
+  return true;
+}
+inline bool OpenEntityObj(int index, YrObjEntity*& out) { return OpenObj(index, out); }
+inline bool OpenRootObj(int index, YrObjRoot*& out) { return OpenObj(index, out); }
+inline bool OpenTaskObj(int index, YrObjTask*& out) { return OpenObj(index, out); }
 
 // False when the use count is not above 0. Inline, as every close asks.
 inline bool ReleaseObj(YrObj* object) {

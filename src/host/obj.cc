@@ -78,17 +78,6 @@ int YrObj::MarkAndHandle(YrObjMsg* msg, int (YrObj::*handle)(YrObjMsg*)) {
   });
 }
 
-int YrObj::CopyTo(YrDbBaseObj* target) {
-  return CatchAll(-1, [&] {
-    if (IsTemporary()) return MoveTo(target);
-    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), GetIdx())) {
-      if (YrNetOpState::copy_in_progress) YrNetOpState::NoteCopy(GetIdx(), target);
-      return DeepCopyTo(target);
-    }
-    return SnapshotTo(target);
-  });
-}
-
 int YrObj::ObjTouch() {
   if (!data_ || IsTemporary() || data_->GetChangeState().HasChanges()) return 0;
   if (CatchAll(-1, [this] { return YrDbBaseObj::ObjTouch(); }) != 0) return -1;
@@ -126,6 +115,18 @@ YrObjWith<Data>* YrObjWith<Data>::PrepareTarget(YrDbBaseObj* target) {
     twin->Stamp(header.Module(), header.Type(), header.Version());
   }
   return twin;
+}
+
+template <typename Data>
+int YrObjWith<Data>::CopyTo(YrDbBaseObj* target) {
+  return CatchAll(-1, [&] {
+    if (IsTemporary()) return MoveTo(target);
+    if (YrNetOpState::HasIdx(YrNetOpState::AddedSet(), GetIdx())) {
+      if (YrNetOpState::copy_in_progress) YrNetOpState::NoteCopy(GetIdx(), target);
+      return DeepCopyTo(target);
+    }
+    return SnapshotTo(target);
+  });
 }
 
 template <typename Data>

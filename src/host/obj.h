@@ -57,10 +57,6 @@ class YrObj : public YrDbBaseObj {
   int OnAuxMsgC(YrObjMsg* msg) final;
   int OnUserMsg(YrObjMsg* msg) final;
 
-  // A free object moves its block to the target, an object in the list of the running net copy
-  // makes a deep copy, and any other a snapshot.
-  int CopyTo(YrDbBaseObj* target) final;
-
   // Call before every change. Tells the host once per change set; -1 when the host refuses.
   int ObjTouch() final;
 
@@ -140,6 +136,11 @@ class YrObjWith : public YrObj {
  public:
   Data* GetData() const { return static_cast<Data*>(data_.get()); }
   void SetData(std::unique_ptr<Data> data) { data_ = std::move(data); }
+
+  // A free object moves its block to the target, an object in the list of the running net copy
+  // makes a deep copy, and any other a snapshot. Here, where the block's class is known, so that
+  // the host's touch reaches the snapshot without another virtual call.
+  int CopyTo(YrDbBaseObj* target) final;
 
   int MoveTo(YrDbBaseObj* target) final;
   int SnapshotTo(YrDbBaseObj* target) final;
