@@ -88,6 +88,14 @@ void* YrContainerPool::ClaimSlot() {
   return container;
 }
 
+void YrContainerPool::Unclaim(void* slot) {
+  Slab& slab = *SlabOf(slot);
+  Owners(slot) = 0;
+  FreeSlot(slab, slot);
+  if (--slab.live == 0) ++empty_slabs_;
+  --size_;
+}
+
 void YrContainerPool::FreeSlot(Slab& slab, void* container) {
   new (container) void*(std::exchange(slab.free_slot, container));
   ASAN_POISON_MEMORY_REGION(container, slot_size_ - sizeof(OwnerCount));
