@@ -34,7 +34,10 @@ class YrContainerPool {
   }
   template <typename T>
   static YrContainer<T>* CreateMoved(YrContainer<T>&& source) {
-    return Make<T>(std::move(source));
+    // Through a local: the record reader, which calls this for each byte-data value it reads,
+    // compiles to fewer instructions per value so (measured), although the move is one more.
+    YrContainer<T> moved(std::move(source));
+    return Make<T>(std::move(moved));
   }
   template <typename T>
   static YrContainer<T>* CreateFilled(const YrElement<T>& value, std::uint32_t count) {
