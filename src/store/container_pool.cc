@@ -53,14 +53,20 @@ auto YrContainerPool::SlabWithRoom() -> Slab& {
 }
 
 auto YrContainerPool::AddSlab() -> Slab& {
-  Slab fresh{std::make_unique<std::byte[]>(kSlotsPerSlab * slot_size_)};
+  // Left unfilled: a slot is read before it is claimed only for its owner count, which the loop
+  // below sets.
+  Slab fresh{std::unique_ptr<std::byte[]>(new std::byte[kSlotsPerSlab * slot_size_])};
   const auto place = std::upper_bound(slabs_.begin(), slabs_.end(), fresh.memory.get(),
                                       [](const void* a, const Slab& slab) {
                                         return std::less<const void*>()(a, slab.memory.get());
                                       });
   room_hint_ = static_cast<std::size_t>(place - slabs_.begin());
   Slab& slab = *slabs_.insert(place, std::move(fresh));
-  for (std::size_t slot = kSlotsPerSlab; slot-- > 0;) FreeSlot(slab, ContainerAt(slab, slot));
+  for (std::size_t slot = kSlotsPerSlab; slot-- > 0;) {
+    void* container = ContainerAt(slab, slot);
+    Owners(container) = 0;
+    FreeSlot(slab, container);
+  }
   ++empty_slabs_;
   return slab;
 }
@@ -80,6 +86,14 @@ void* YrContainerPool::ClaimSlot() {
   if (slab.live++ == 0) --empty_slabs_;
   ++size_;
   return container;
+}
+
+void YrContainerPool::Unclaim(void* slot) {
+  Slab& slab = *SlabOf(slot);
+  Owners(slot) = 0;
+  FreeSlot(slab, slot);
+  if (--slab.live == 0) ++empty_slabs_;
+  --size_;
 }
 
 void YrContainerPool::FreeSlot(Slab& slab, void* container) {

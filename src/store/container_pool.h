@@ -30,15 +30,18 @@ class YrContainerPool {
   // The caller is the new container's one owner. A failed allocation throws and changes nothing.
   template <typename T>
   static YrContainer<T>* CreateCopy(const YrContainer<T>& source) {
-    return Adopt<T>(source);
+    return Make<T>(source);
   }
   template <typename T>
   static YrContainer<T>* CreateMoved(YrContainer<T>&& source) {
-    return Adopt<T>(std::move(source));
+    // Through a local: the record reader, which calls this for each byte-data value it reads,
+    // compiles to fewer instructions per value so (measured), although the move is one more.
+    YrContainer<T> moved(std::move(source));
+    return Make<T>(std::move(moved));
   }
   template <typename T>
   static YrContainer<T>* CreateFilled(const YrElement<T>& value, std::uint32_t count) {
-    return Adopt<T>(YrContainer<T>(count, value));
+    return Make<T>(count, value);
   }
 
   // Takes one owner away and frees the container with its last. Ignores any pointer that is not
@@ -79,9 +82,18 @@ class YrContainerPool {
       : slot_size_(sizeof(OwnerCount) + container_size), destroy_(destroy) {}
   ~YrContainerPool() { Sweep(); }
 
-  template <typename T>
-  static YrContainer<T>* Adopt(YrContainer<T> container) {
-    return new (GetInstance<T>().ClaimSlot()) YrContainer<T>(std::move(container));
+  // Made in its slot, with no temporary to move from: a block's defaults copy a name each time.
+  // A slot whose container fails to be made goes back as it came.
+  template <typename T, typename... Args>
+  static YrContainer<T>* Make(Args&&... args) {
+    YrContainerPool& pool = GetInstance<T>();
+    void* slot = pool.ClaimSlot();
+    try {
+      return new (slot) YrContainer<T>(std::forward<Args>(args)...);
+    } catch (...) {
+      pool.Unclaim(slot);
+      throw;
+    }
   }
 
   static OwnerCount& Owners(void* container) { return static_cast<OwnerCount*>(container)[-1]; }
@@ -94,6 +106,7 @@ class YrContainerPool {
   Slab& AddSlab();
   void ReleaseSlab(Slab& slab);
   void* ClaimSlot();
+  void Unclaim(void* slot);  // Undoes the last ClaimSlot.
   void FreeSlot(Slab& slab, void* container);
   void DropOwner(void* container);
   void Sweep();

@@ -64,14 +64,23 @@ class YrFieldStore {
 
   // ---- Single fields. Scalars fail silently; byte data reports.
 
-  // Here rather than in a source file, so that a read costs no call of its own.
+  // Here rather than in a source file, so that a read costs no call of its own, nor a scalar
+  // write: a new entity gets its values by the handful, each a write.
   template <typename T>
   int Read(std::uint32_t id, YrReadOut<T>& out) const {
     const YrValue* value = values_.Find(id);
     return value && value->Get<T>(out) ? 0 : Refuse<T>();
   }
   template <typename T>
-  int Write(std::uint32_t id, const YrElement<T>& value);
+  int Write(std::uint32_t id, const YrElement<T>& value) {
+    if constexpr (kIsData<T>) {
+      return WriteData(id, value);
+    } else {
+      if (int result = 0; !CopyValuesForChange(result)) return result;
+      YrValue* stored = values_.Find(id);
+      return stored && stored->Set<T>(value) ? 0 : -1;
+    }
+  }
 
   // Fails for an id that is taken, except that a scalar added over a scalar answers 0 and leaves
   // the old one.
@@ -180,6 +189,8 @@ class YrFieldStore {
 
   template <typename Edit>
   int EditAnyGroup(std::uint32_t id, Edit edit);
+
+  int WriteData(std::uint32_t id, const YrBytes& bytes);
 
   // The failure of an operation that reports for byte data only.
   template <typename T>

@@ -6,15 +6,8 @@
 
 namespace TALVOR::KIVAN::DB::detail {
 
-template <typename T>
-int YrFieldStore::Write(std::uint32_t id, const YrElement<T>& value) {
-  if constexpr (kIsData<T>) {
-    return EditData(id, [&](YrValue& stored) { return stored.AssignData(value); });
-  } else {
-    if (int result = 0; !CopyValuesForChange(result)) return result;
-    YrValue* stored = values_.Find(id);
-    return stored && stored->Set<T>(value) ? 0 : -1;
-  }
+int YrFieldStore::WriteData(std::uint32_t id, const YrBytes& bytes) {
+  return EditData(id, [&](YrValue& stored) { return stored.AssignData(bytes); });
 }
 
 template <typename T>
@@ -41,8 +34,7 @@ int YrFieldStore::AutoRead(std::uint32_t id, T& out, T fallback) const {
   return 0;
 }
 
-#define YRDB_INSTANTIATE(T)                                                \
-  template int YrFieldStore::Write<T>(std::uint32_t, const YrElement<T>&); \
+#define YRDB_INSTANTIATE(T) \
   template int YrFieldStore::AddField<T>(std::uint32_t, const YrElement<T>&);
 YRDB_FOR_EACH_KIND(YRDB_INSTANTIATE)
 #undef YRDB_INSTANTIATE

@@ -125,6 +125,28 @@ TEST_F(OutOfMemory, LeavesAStoreAndItsSnapshotAsTheyWere) {
   EXPECT_EQ(YrContainerPool::GetInstance<Data>().Size(), 0u);
 }
 
+// A container is made in the slot that it takes; when making it fails, the slot goes back as it
+// came: uncounted, first in line again, and its slab the empty one that the pool keeps.
+TEST_F(OutOfMemory, GivesBackTheSlotOfAContainerThatFailsToBeMade) {
+  const std::string long_text(40, 'x');
+  std::string* const probe = YrContainerPool::CreateCopy<char>(std::string("p"));
+  YrContainerPool::Release<char>(probe);
+  YrContainerPool& pool = YrContainerPool::GetInstance<char>();
+  ASSERT_EQ(pool.Slabs(), 1u);
+
+  std::string* made = nullptr;
+  ASSERT_TRUE(FailingAllocation(1, [&] {
+    EXPECT_THROW(made = YrContainerPool::CreateCopy<char>(long_text), std::bad_alloc);
+  }));
+  EXPECT_EQ(pool.Size(), 0u);
+  made = YrContainerPool::CreateCopy<char>(long_text);
+  EXPECT_EQ(made, probe);
+  EXPECT_EQ(*made, long_text);
+  YrContainerPool::Release<char>(made);
+  EXPECT_EQ(pool.Size(), 0u);
+  EXPECT_EQ(pool.Slabs(), 1u);
+}
+
 TEST_F(OutOfMemory, LeavesTheNewFieldAndTheTrackingFlagWhenAConversionFails) {
   bool failed = true;
   int nth = 1;

@@ -48,6 +48,28 @@ TEST_F(ContainerPool, FreesOnlyWhatItRegisteredAndOnlyOnce) {
   EXPECT_THAT(*of_another_pool, ElementsAre(1));
 }
 
+// A new slab's memory is not cleared, so each of its slots must start with no owners: the sweep
+// would otherwise destroy slots that never held a container, and a release of such a slot take it
+// for one. AddressSanitizer fills new memory, so a slot left uncounted shows there.
+TEST_F(ContainerPool, TakesNoSlotOfANewSlabForAContainer) {
+  std::vector<float>* made = YrContainerPool::CreateFilled<float>(2.0f, 2);
+  constexpr std::size_t kSlot = sizeof(std::uint64_t) + sizeof(std::vector<float>);
+  for (std::size_t slot = 1; slot < 8; ++slot) {
+    auto* never_claimed =
+        reinterpret_cast<std::vector<float>*>(reinterpret_cast<char*>(made) + slot * kSlot);
+    YrContainerPool::Release<float>(never_claimed);
+  }
+  EXPECT_EQ(Registered<float>(), 1u);
+  EXPECT_THAT(*made, ElementsAre(2.0f, 2.0f));
+
+  std::vector<float>* next = YrContainerPool::CreateFilled<float>(3.0f, 1);
+  YrContainerPool::Release<float>(made);
+  EXPECT_EQ(Registered<float>(), 1u);
+  EXPECT_THAT(*next, ElementsAre(3.0f));
+  YrContainerPool::DeleteAll<float>();
+  EXPECT_EQ(Registered<float>(), 0u);
+}
+
 TEST_F(ContainerPool, KeepsContainersApartAcrossSlabsAndReuse) {
   constexpr int kCount = 2000;
   std::vector<std::vector<int>*> made;
