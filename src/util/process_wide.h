@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <atomic>
 #include <new>
 
 namespace TALVOR::KIVAN::DB::detail {
@@ -24,26 +25,34 @@ void DestroyProcessWideObjects();
 template <typename T>
 class YrProcessWide {
  public:
+  // Once made, one load: the hot paths reach their process-wide objects on every call.
   static T& Get() {
-    [[maybe_unused]] static T* const first_use = Make();  // The thread-safe one.
-    return *(instance_ ? instance_ : Make());
+    T* made = instance_.load(std::memory_order_acquire);
+    return made ? *made : FirstUse();
   }
 
  private:
+  [[gnu::noinline]] static T& FirstUse() {
+    [[maybe_unused]] static T* const first_use = Make();  // The thread-safe one.
+    T* made = instance_.load(std::memory_order_acquire);
+    return *(made ? made : Make());
+  }
+
   static T* Make() {
     alignas(T) static unsigned char storage[sizeof(T)];
     static YrUnloadHook hook = {&Destroy, nullptr};
-    instance_ = new (storage) T();
+    T* made = new (storage) T();
+    instance_.store(made, std::memory_order_release);
     AtUnload(&hook);
-    return instance_;
+    return made;
   }
 
   static void Destroy() {
-    instance_->~T();
-    instance_ = nullptr;
+    instance_.load(std::memory_order_relaxed)->~T();
+    instance_.store(nullptr, std::memory_order_release);
   }
 
-  static inline T* instance_ = nullptr;
+  static inline std::atomic<T*> instance_{nullptr};
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail
