@@ -147,7 +147,6 @@ class YrFieldStore {
   // ---- Copy-on-write. The steps for one field fail when there is no such field.
 
   YrCopyStep CopyOnWriteValues();
-  YrCopyStep CopyOnWriteData(std::uint32_t id);
   YrCopyStep CopyOnWriteGroup(std::uint32_t id);
   YrCopyStep CopyOnWriteGroupData(std::uint32_t id);
 
@@ -173,10 +172,15 @@ class YrFieldStore {
     return kIsData<T> ? CopyOnWriteGroupData(id) : CopyOnWriteGroup(id);
   }
 
+  // The byte-data field after its copy-on-write step, found once unless the step moved it; null,
+  // with the step's alert, when there is no such field or the step is refused.
+  YrValue* DataForChange(std::uint32_t id);
+
   // A copy-on-write step, then edit(field); each failure is reported.
   template <typename Edit>
   int EditData(std::uint32_t id, Edit edit) {
-    return !CopyOnWriteData(id).failed && edit(*values_.Find(id)) ? 0 : AlertCaeDbError();
+    YrValue* field = DataForChange(id);
+    return field && edit(*field) ? 0 : AlertCaeDbError();
   }
   template <typename Edit>
   int EditGroup(std::uint32_t id, Edit edit) {

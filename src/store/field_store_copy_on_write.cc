@@ -29,12 +29,19 @@ YrCopyStep YrFieldStore::CopyOnWriteValues() {
   });
 }
 
-YrCopyStep YrFieldStore::CopyOnWriteData(std::uint32_t id) {
-  if (!HasData(id)) return YrCopyStep::Fail();
-  return state()->RunCopyStep([&] {
-    UnshareField(values_, id);
+YrValue* YrFieldStore::DataForChange(std::uint32_t id) {
+  YrValue* field = values_.Find(id);
+  if (!field || field->Code() != YR_TYPE_DATA) {
+    AlertCaeDbError();  // As a failed step does.
+    return nullptr;
+  }
+  const YrCopyStep step = state()->RunCopyStep([&] {
+    values_.Unshare();
+    field = values_.Find(id);  // A copy of the map holds its entries elsewhere.
+    field->Unshare();
     state()->RecordDataCopy(side(), id);
   });
+  return step.failed ? nullptr : field;
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroup(std::uint32_t id) {

@@ -18,6 +18,7 @@ namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
 using slab::classes;
+using slab::keep_empty;
 using slab::kGrain;
 using slab::kSizes;
 using slab::kSlabBytes;
@@ -53,7 +54,6 @@ std::size_t empty_chunks = 0;
 // is left behind.
 void ReleaseEmpty();
 YrUnloadHook unload_hook = {&ReleaseEmpty, nullptr};
-bool keep_empty = false;
 
 SizeClass& ClassOf(std::size_t slot_size) { return classes[slot_size / kGrain]; }
 char* RegionOf(void* address) {
@@ -168,6 +168,7 @@ void ReleaseEmpty() {
 
 namespace slab {
 SizeClass classes[kSizes];
+bool keep_empty = false;
 }  // namespace slab
 
 void* YrSlabHeap::AllocateSlow(std::size_t slot_size) {

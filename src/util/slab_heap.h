@@ -44,6 +44,8 @@ struct SizeClass {
 // Constant-initialised and trivially destructible: valid before and after every constructor and
 // destructor of the program.
 extern SizeClass classes[kSizes];
+// Whether a slab that empties may be kept for its size: from the first slab made until unload.
+extern bool keep_empty;
 
 }  // namespace slab
 
@@ -77,11 +79,17 @@ class YrSlabHeap {
     FreeSlot(slot);
   }
   // The same for a slot that Allocate gave for a size of at most kMaxSlot, whatever that size.
-  // Inline while its slab stays listed and keeps another slot.
+  // Inline while its slab stays listed, and, when it empties, is the one kept for its size: so an
+  // object made and destroyed in turn takes no slow path either way.
   static void FreeSlot(void* slot) noexcept {
     if (!slot) return;
     slab::Slab* slab = SlabOf(slot);
-    if (!slab->listed || slab->live == 1) return FreeSlotSlow(slot);
+    if (!slab->listed) return FreeSlotSlow(slot);
+    if (slab->live == 1) {
+      slab::SizeClass& size_class = slab::classes[slab->slot_size / slab::kGrain];
+      if (size_class.empty != 0 || !slab::keep_empty) return FreeSlotSlow(slot);
+      ++size_class.empty;
+    }
     PutSlot(*slab, slot);
     --slab->live;
   }

@@ -63,6 +63,32 @@ TEST_F(FieldStoreSnapshot, KeepsItsContentsWheneverItWasTaken) {
   EXPECT_EQ(live_.Contents(), Stamped(3));
 }
 
+// Byte data changed as the first change after a snapshot copies the value map in the same step,
+// so the edit must reach the field in the copy, not the entry that the snapshot keeps.
+TEST_F(FieldStoreSnapshot, KeepsItsByteDataWhenThatIsTheFirstChange) {
+  struct Case {
+    const char* edit;
+    int (*apply)(YrFieldStore&);
+    const char* text_after;
+  };
+  const Case cases[] = {
+      {"write", [](YrFieldStore& s) { return s.Write<Data>(kText, "new"); }, "new"},
+      {"insert", [](YrFieldStore& s) { return s.InsertInData(kText, 1, "-"); }, "a-bc"},
+      {"erase", [](YrFieldStore& s) { return s.EraseInData(kText, 0, 1); }, "bc"},
+      {"push back", [](YrFieldStore& s) { return s.PushbackInData(kText, "d"); }, "abcd"},
+      {"pop back", [](YrFieldStore& s) { return s.PopbackInData(kText, 2); }, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    ASSERT_EQ(store_.Write<Data>(kText, "abc"), 0);
+    live_.state.ResetCopies();
+    const auto snapshot = Snapshot();
+    ASSERT_EQ(c.apply(store_), 0);
+    EXPECT_EQ(snapshot->Contents(), kFilled);
+    EXPECT_EQ(live_.Contents(), FilledWith(kText, c.text_after));
+  }
+}
+
 TEST_F(FieldStoreSnapshot, CanBeChangedItselfAndOutlivesItsSource) {
   auto first = Snapshot();
   first->state.Begin();
