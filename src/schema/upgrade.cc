@@ -21,9 +21,12 @@ bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
   const auto* const values_end = store.Values().end();
   const auto* group = store.Groups().begin();
   const auto* const groups_end = store.Groups().end();
-  // An entry that holds an id cannot hold the next, which is greater: both walks pass it.
+  // An entry that holds an id cannot hold the next, which is greater: both walks pass it. The
+  // value that holds an id is mostly the one after the last id's, so that is tried before a walk.
   for (const std::uint32_t id : ids) {
-    while (value != values_end && value->key < id) ++value;
+    if (value != values_end && value->key != id) {
+      while (value != values_end && value->key < id) ++value;
+    }
     if (value != values_end && value->key == id) {
       ++value;
       continue;
