@@ -32,7 +32,7 @@ class YrObjectStore {
   }
 
   // Destroys the object, if it is one of the store's. Any address may be passed, even that of an
-  // object destroyed already, or that of the idle entity object, which is nobody's until handed out.
+  // object destroyed already, or that of the idle entity object, nobody's until handed out again.
   void Remove(const YrDbBaseObj* object) {
     if (object != idle_ && objects_.Erase(object)) delete object;
   }
@@ -67,7 +67,7 @@ class YrObjectStore {
   }
 
  private:
-  YrAddressSet objects_;          // Of YrObj as YrDbBaseObj, owned, the idle one too.
+  YrAddressSet objects_;         // Of YrObj as YrDbBaseObj, owned, the idle one too.
   YrObjEntity* idle_ = nullptr;  // Or null.
 };
 
