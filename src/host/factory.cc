@@ -34,14 +34,14 @@ bool ApplyDefaults(YrDefaultsRun& run, YrFieldStore& store, List list, Owner... 
   return true;
 }
 
-// Null when a default cannot be applied.
+// Held by the object store; null when a default cannot be applied.
 template <typename Obj, typename Data, typename List>
-std::unique_ptr<Obj> NewObjOfKind(std::unique_ptr<Data> data, List list_kind_properties) {
+YrObj* NewObjOfKind(std::unique_ptr<Data> data, List list_kind_properties) {
   YrDefaultsRun run;
   if (!ApplyDefaults(run, data->SelectStore(kInternal), list_kind_properties)) return nullptr;
   auto object = std::make_unique<Obj>();
   object->SetData(std::move(data));
-  return object;
+  return YrObjectStore::GetInstance().Add(std::move(object));
 }
 
 // The type's come after the kind's properties, which therefore win over a type's property of the
@@ -59,7 +59,7 @@ bool ApplyEntityDefaults(YrDefaultsRun& run, YrEntityData& data, const YrEntityD
 }  // namespace
 
 YrDbBaseObj* YrFactory::Create() {
-  return CatchAll(nullptr, [this] { return Adopt(NewEmptyObj()); });
+  return CatchAll(nullptr, [this] { return Stamped(NewEmptyObj()); });
 }
 
 void YrFactory::Delete(YrDbBaseObj* object) {
@@ -67,26 +67,23 @@ void YrFactory::Delete(YrDbBaseObj* object) {
   YrObjectStore::GetInstance().Remove(object);
 }
 
-YrObj* YrFactory::CreateWithDefaults() { return Adopt(NewDefaultObj()); }
+YrObj* YrFactory::CreateWithDefaults() { return Stamped(NewDefaultObj()); }
 
-YrObj* YrFactory::Adopt(std::unique_ptr<YrObj> object) const {
-  if (!object) return nullptr;
-  object->Stamp(GetModule(), GetType(), GetVersion());
-  return YrObjectStore::GetInstance().Add(std::move(object));
+YrObj* YrFactory::Stamped(YrObj* object) const {
+  if (object) object->Stamp(GetModule(), GetType(), GetVersion());
+  return object;
 }
 
 void YrFactoryEntity::RaiseVersion(std::uint16_t version) {
   SetVersion(std::max(GetVersion(), version));
 }
 
-std::unique_ptr<YrObj> YrFactoryEntity::NewEmptyObj() const {
-  return std::make_unique<YrObjEntity>();
-}
+YrObj* YrFactoryEntity::NewEmptyObj() const { return YrObjectStore::GetInstance().NewEntityObj(); }
 
-std::unique_ptr<YrObj> YrFactoryEntity::NewDefaultObj() const {
+YrObj* YrFactoryEntity::NewDefaultObj() const {
   std::unique_ptr<YrEntityData> data = NewDefaultData();
   if (!data) return nullptr;
-  auto entity = std::make_unique<YrObjEntity>();
+  YrObjEntity* entity = YrObjectStore::GetInstance().NewEntityObj();
   entity->SetData(std::move(data));
   return entity;
 }
@@ -120,12 +117,20 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData() const {
   return data;
 }
 
-std::unique_ptr<YrObj> YrFactoryRoot::NewDefaultObj() const {
+template <typename Obj, std::uint32_t kType>
+YrObj* YrBuiltInFactory<Obj, kType>::NewEmptyObj() const {
+  return YrObjectStore::GetInstance().Add(std::make_unique<Obj>());
+}
+
+template class YrBuiltInFactory<YrObjRoot, kRootType>;
+template class YrBuiltInFactory<YrObjTask, kTaskType>;
+
+YrObj* YrFactoryRoot::NewDefaultObj() const {
   return NewObjOfKind<YrObjRoot>(MakeRootData(kBaseModule, kRootType, 0, /*tracking=*/false),
                                  &YrSchemaRegistry::ListRootKindProperties);
 }
 
-std::unique_ptr<YrObj> YrFactoryTask::NewDefaultObj() const {
+YrObj* YrFactoryTask::NewDefaultObj() const {
   return NewObjOfKind<YrObjTask>(MakeTaskData(kBaseModule, kTaskType, 0, /*tracking=*/false),
                                  &YrSchemaRegistry::ListTaskKindProperties);
 }

@@ -36,10 +36,11 @@ class YrFactory : public YrDbBaseFac {
   void SetVersion(std::uint16_t version) { version_ = version; }
 
  private:
-  virtual std::unique_ptr<YrObj> NewEmptyObj() const = 0;
-  virtual std::unique_ptr<YrObj> NewDefaultObj() const = 0;  // Null on failure.
+  // Both are held by YrObjectStore once made.
+  virtual YrObj* NewEmptyObj() const = 0;
+  virtual YrObj* NewDefaultObj() const = 0;  // Null on failure.
 
-  YrObj* Adopt(std::unique_ptr<YrObj> object) const;
+  YrObj* Stamped(YrObj* object) const;  // Passes null on.
 
   std::uint32_t module_;
   std::uint32_t type_;
@@ -54,8 +55,8 @@ class YrFactoryEntity final : public YrFactory {
   void RaiseVersion(std::uint16_t version);  // Never lowers it.
 
  private:
-  std::unique_ptr<YrObj> NewEmptyObj() const override;
-  std::unique_ptr<YrObj> NewDefaultObj() const override;
+  YrObj* NewEmptyObj() const override;
+  YrObj* NewDefaultObj() const override;
 
   // A new block with the registered defaults, or null when the type is not registered or a default
   // cannot be applied.
@@ -79,15 +80,18 @@ class YrBuiltInFactory : public YrFactory {
   YrBuiltInFactory() : YrFactory(kBaseModule, kType, 0) {}
 
  private:
-  std::unique_ptr<YrObj> NewEmptyObj() const final { return std::make_unique<Obj>(); }
+  YrObj* NewEmptyObj() const final;
 };
 
 class YrFactoryRoot final : public YrBuiltInFactory<YrObjRoot, kRootType> {
-  std::unique_ptr<YrObj> NewDefaultObj() const override;
+  YrObj* NewDefaultObj() const override;
 };
 
 class YrFactoryTask final : public YrBuiltInFactory<YrObjTask, kTaskType> {
-  std::unique_ptr<YrObj> NewDefaultObj() const override;
+  YrObj* NewDefaultObj() const override;
 };
+
+extern template class YrBuiltInFactory<YrObjRoot, kRootType>;
+extern template class YrBuiltInFactory<YrObjTask, kTaskType>;
 
 }  // namespace TALVOR::KIVAN::DB::detail

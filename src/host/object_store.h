@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "host/obj.h"
 #include "util/address_set.h"
@@ -31,12 +32,28 @@ class YrObjectStore {
   }
 
   // Destroys the object, if it is one of the store's. Any address may be passed, even that of an
-  // object destroyed already.
+  // object destroyed already, or that of the idle entity object, nobody's until handed out again.
   void Remove(const YrDbBaseObj* object) {
-    if (objects_.Erase(object)) delete object;
+    if (object != idle_ && objects_.Erase(object)) delete object;
   }
 
-  std::size_t Size() const { return objects_.Size(); }
+  // Every entity saved leaves the free object whose block moved into the block's own object: kept
+  // idle rather than destroyed, it is the next one that NewEntityObj hands out, so that saving
+  // entity after entity makes and frees no object for it. The object must be one of the store's,
+  // free, and without a block, as a move leaves it (which also ends its watches).
+  void Retire(YrObjEntity* object) {
+    if (idle_) return Remove(object);
+    idle_ = object;
+  }
+
+  // An entity object without a block, held by the store and yet to be stamped.
+  YrObjEntity* NewEntityObj() {
+    if (idle_) return std::exchange(idle_, nullptr);
+    return static_cast<YrObjEntity*>(Add(std::make_unique<YrObjEntity>()));
+  }
+
+  // Without the idle entity object.
+  std::size_t Size() const { return objects_.Size() - (idle_ ? 1 : 0); }
 
   // The object that holds the data block, or null. A walk over every object, for the rare caller
   // that knows the block but has lost its object.
@@ -50,7 +67,8 @@ class YrObjectStore {
   }
 
  private:
-  YrAddressSet objects_;  // Of YrObj as YrDbBaseObj, owned.
+  YrAddressSet objects_;         // Of YrObj as YrDbBaseObj, owned, the idle one too.
+  YrObjEntity* idle_ = nullptr;  // Or null.
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -57,7 +57,14 @@ bool Persist(Obj*& object, YrObjHandle* handle) {
   const YrTypeKey key = falls_back ? TypeKey(stored->GetModule(), stored->GetType())
                                    : static_cast<YrTypeKey>(class_key);
   BlockMadeLast() = {handle->index, stored, key};
-  maker->Delete(std::exchange(object, stored));
+  Obj* const free_object = std::exchange(object, stored);
+  if constexpr (is_entity) {
+    if (!free_object->GetData()) {
+      YrObjectStore::GetInstance().Retire(free_object);
+      return true;
+    }
+  }
+  maker->Delete(free_object);
   return true;
 }
 

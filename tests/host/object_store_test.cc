@@ -68,5 +68,26 @@ TEST(ObjectStoreRemoval, DestroysWhatIsLeftWithTheStore) {
   EXPECT_EQ(destroyed, 3);
 }
 
+// The idle entity object is nobody's until handed out again: not counted, not destroyed by a
+// Remove of its address, and only one is kept.
+TEST(ObjectStoreIdleEntity, IsHandedOutAgainAndIsNobodysMeanwhile) {
+  YrObjectStore store;
+  YrObjEntity* first = store.NewEntityObj();
+  YrObjEntity* second = store.NewEntityObj();
+  ASSERT_NE(first, second);
+  store.Retire(first);
+  EXPECT_EQ(store.Size(), 1u);
+  store.Remove(first);
+  EXPECT_EQ(store.Size(), 1u);
+  store.Retire(second);
+  EXPECT_EQ(store.Size(), 0u) << "a second one is destroyed";
+  EXPECT_EQ(store.NewEntityObj(), first);
+  EXPECT_EQ(store.Size(), 1u);
+  YrObjEntity* third = store.NewEntityObj();
+  EXPECT_NE(third, first);
+  EXPECT_EQ(store.Size(), 2u);
+  store.Retire(third);  // Destroyed with the store.
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

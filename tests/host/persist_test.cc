@@ -80,5 +80,45 @@ TEST_F(Persist, TakesTheBlockAsMadeWhenTheHostCannotHandOutItsObject) {
   EXPECT_EQ(simhost::CallCount(Call::kBlockImpl), 4) << "asked once more each, by the test";
 }
 
+// Saving keeps the free object, its block moved away, for the next object a factory makes: that
+// one must come out as new as any, of its own factory's type, and leave the saved block alone.
+TEST_F(Persist, MakesTheNextObjectAsNewWhateverTheSavedOneLeftBehind) {
+  struct Case {
+    const char* name;
+    bool with_defaults;
+    EntityType type;
+  };
+  for (const Case& c : {Case{"with defaults", true, kUnlisted}, Case{"empty", false, kListed},
+                        Case{"empty, other type", false, kUnlisted}}) {
+    SCOPED_TRACE(c.name);
+    YrObjEntity* saved = FreeEntity(kListed);
+    saved->GetData()->SelectStore(true).Write<int>(kWeight, 9);
+    const std::size_t objects = YrObjectStore::GetInstance().Size();
+    int index = -1;
+    ASSERT_TRUE(SaveEntityObj(saved, index));
+    EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects) << "the free object is nobody's";
+
+    YrFactory* factory = Factories().FindEntity(c.type.module, c.type.type);
+    auto* next = static_cast<YrObjEntity*>(c.with_defaults ? factory->CreateWithDefaults()
+                                                           : factory->Create());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, saved);
+    EXPECT_TRUE(next->IsTemporary());
+    EXPECT_EQ(TypeKey(next->GetModule(), next->GetType()), TypeKey(c.type.module, c.type.type));
+    EXPECT_EQ(next->GetVersion(), 3);
+    EXPECT_EQ(next->GetData() != nullptr, c.with_defaults);
+    if (c.with_defaults) {
+      EXPECT_EQ(Weight(next), "7");
+    }
+    EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects + 1);
+
+    const YrObjHandle handle{index};
+    EXPECT_EQ(CdBaseBlkGetImplUtil(&handle), saved);
+    EXPECT_EQ(Weight(saved), "9");
+    factory->Delete(next);
+    EXPECT_EQ(YrObjectStore::GetInstance().Size(), objects);
+  }
+}
+
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail
