@@ -165,7 +165,10 @@ bool RemapCopies(const Run& run) {
   for (const auto& [old_index, new_index] : run.copies) {
     Object* copy = Find(new_index);
     if (!copy) continue;
-    for (int& member : copy->mutable_members()) YrOmMsgFn::YrOmIdxMap(&member);
+    // Asked first, as the mutable view would give every copy extras of its own.
+    if (!copy->members().empty()) {
+      for (int& member : copy->mutable_members()) YrOmMsgFn::YrOmIdxMap(&member);
+    }
     YrObjMsg map_msg;
     map_msg.id = kIdxMapMsg;
     if (copy->impl && copy->impl->OnIdxMap(&map_msg) != 0) remapped = false;
