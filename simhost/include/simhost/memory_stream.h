@@ -28,7 +28,6 @@ class ORRA_API MemoryStream : public YrOmStream {
   explicit MemoryStream(std::string bytes)      // Reads its own copy.
       : YrOmStream{0}, bytes_(std::move(bytes)) {
     Rewind();
-    limit_ = next_ + bytes_.size();
   }
   // Reads `bytes`, which must outlive the stream unchanged: a part file's records are read where
   // they stand in the file. A reading stream never writes through its cursor.
@@ -111,7 +110,8 @@ class ORRA_API MemoryStream : public YrOmStream {
     return reinterpret_cast<std::uintptr_t>(next_) + width <=
            reinterpret_cast<std::uintptr_t>(limit_);
   }
-  // A writing stream: the cursor at the start of its bytes, which are all room.
+  // The cursor at the start of the stream's own bytes and the limit at their end: all of them room
+  // for a writing stream, all to read for a reading one.
   void Rewind() {
     next_ = bytes_.data();
     limit_ = next_ + bytes_.size();
