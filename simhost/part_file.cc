@@ -550,7 +550,11 @@ void ApplyCheckedPatch(std::string_view patch, std::string& record) {
       at += CheckedNumber(in);
       count = CheckedNumber(in);
     }
-    CopyRun({in, count}, at);
+    if (count == 1) {
+      *at = *in;  // As most runs put.
+    } else {
+      CopyRun({in, count}, at);
+    }
     in += count;
     at += count;
   }

@@ -9,14 +9,12 @@ bool MemoryStream::MoveText(std::string& text) {
   std::uint64_t size = text.size();
   if (!MoveBits(size, 4)) return false;
   if (direction != 0) {
-    MakeRoom(end_ + text.size());
-    text.copy(&bytes_[end_], text.size());
-    end_ += text.size();
+    MakeRoom(this->size() + text.size());
+    text.copy(Advance(text.size()), text.size());
     return true;
   }
   if (!CanRead(size)) return false;
-  text.assign(next_, size);
-  next_ += size;
+  text.assign(Advance(size), size);
   return true;
 }
 
@@ -33,10 +31,15 @@ using simhost::MemoryStream;
 Fault& write_fault = simhost::FaultOf(Call::kStreamWrite);
 Fault& read_fault = simhost::FaultOf(Call::kStreamRead);
 
-// The call once counted. `Bits` is the unsigned integer as wide as T.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// A call while some call is to fail, one that the bytes left or the room at hand cannot take, or
+// any on a host whose byte order differs from the stream's: out of line, so that the usual call
+// calls nothing. The call is counted. `Bits` is the unsigned integer as wide as T.
 template <typename Bits, typename T>
-int MoveCounted(MemoryStream& stream, T* value) {
+[[gnu::noinline]] int MoveRarely(MemoryStream& stream, Fault& fault, T* value) {
   static_assert(sizeof(Bits) == sizeof(T));
+  if (!fault.failing_calls.empty() && simhost::FailsNow(fault)) return -1;
   Bits bits = 0;
   if (stream.direction != 0) std::memcpy(&bits, value, sizeof bits);
   std::uint64_t wide = bits;
@@ -46,23 +49,22 @@ int MoveCounted(MemoryStream& stream, T* value) {
   return 0;
 }
 
-// A call while some call is to fail, or one that the stream's room cannot take: out of line, so
-// that the usual call calls nothing.
-template <typename Bits, typename T>
-[[gnu::noinline]] int MoveCountedRarely(MemoryStream& stream, Fault& fault, T* value) {
-  if (!fault.failing_calls.empty() && simhost::FailsNow(fault)) return -1;
-  return MoveCounted<Bits>(stream, value);
+// The usual call: counted, no call to fail, and the value's bytes at hand, copied as they stand.
+template <bool kWrites, typename Bits, typename T>
+int MoveInDirection(MemoryStream& stream, Fault& fault, T* value) {
+  ++fault.calls;
+  if (kLittleEndian && fault.failing_calls.empty() &&
+      stream.MoveAsStored<kWrites>(value, sizeof(Bits))) {
+    return 0;
+  }
+  return MoveRarely<Bits>(stream, fault, value);
 }
 
 template <typename Bits, typename T>
 int MoveValue(YrOmStream* stream, T* value) {
   auto& memory = *static_cast<MemoryStream*>(stream);
-  Fault& fault = memory.direction != 0 ? write_fault : read_fault;
-  ++fault.calls;
-  if (!fault.failing_calls.empty() || !memory.HasRoomFor(sizeof(Bits))) {
-    return MoveCountedRarely<Bits>(memory, fault, value);
-  }
-  return MoveCounted<Bits>(memory, value);
+  if (memory.direction != 0) return MoveInDirection<true, Bits>(memory, write_fault, value);
+  return MoveInDirection<false, Bits>(memory, read_fault, value);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,64 @@ TEST_F(SimulatedHost, StreamsAreLittleEndianAndAShortReadKeepsThePreset) {
   EXPECT_EQ(wide, -7);
   EXPECT_EQ(after, 'x');
   EXPECT_TRUE(in.ran_short());
+}
+
+// A read of one of the integer calls, its value's bits widened.
+template <typename T>
+std::function<int(YrOmStream*, std::uint64_t&)> ReadOf(int (*read)(YrOmStream*, T*)) {
+  return [read](YrOmStream* stream, std::uint64_t& bits) {
+    T value{};
+    const int answer = read(stream, &value);
+    bits = static_cast<std::make_unsigned_t<T>>(value);
+    return answer;
+  };
+}
+
+// Each width reads a value that ends with the bytes, and fails where one byte is missing, though
+// the bytes that a read borrows go on past the stream's end.
+TEST_F(SimulatedHost, StreamsReadAValueUpToTheLastByteAndNoFurther) {
+  const std::string bytes = "\x01\x02\x03\x04\x05\x06\x07\x08\x09";
+  const struct {
+    std::size_t width;
+    std::function<int(YrOmStream*, std::uint64_t&)> read;
+  } cases[] = {
+      {1, ReadOf(OmIoChar)}, {2, ReadOf(OmIoShort)}, {4, ReadOf(OmIoInt)}, {8, ReadOf(OmIoInt64)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    MemoryStream exact(bytes.substr(0, c.width));
+    std::uint64_t value = 0;
+    EXPECT_EQ(c.read(&exact, value), 0);
+    EXPECT_EQ(value, 0x0807060504030201u & (~std::uint64_t{0} >> (64 - 8 * c.width)));
+    EXPECT_EQ(exact.remaining(), 0u);
+    EXPECT_FALSE(exact.ran_short());
+
+    MemoryStream borrowed(std::string_view(bytes).substr(0, c.width - 1), MemoryStream::Borrowed{});
+    value = 0;
+    EXPECT_NE(c.read(&borrowed, value), 0);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(borrowed.ran_short());
+  }
+}
+
+// The room a writing stream grows into, cleared or taken, holds what was written since, in order.
+TEST_F(SimulatedHost, StreamsWriteThroughEveryGrowthOfTheirRoom) {
+  MemoryStream out;
+  std::string expected;
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    ASSERT_EQ(OmIoInt(&out, &i), 0);
+    char value = static_cast<char>(i);
+    ASSERT_EQ(OmIoChar(&out, &value), 0);
+    for (int shift = 0; shift < 32; shift += 8) expected += static_cast<char>(i >> shift);
+    expected += value;
+  }
+  EXPECT_EQ(out.bytes(), expected);
+  EXPECT_EQ(out.take_bytes(), expected);
+  double half = 0.5;
+  ASSERT_EQ(OmIoDouble(&out, &half), 0);
+  EXPECT_EQ(out.bytes(), std::string("\0\0\0\0\0\0\xe0\x3f", 8)) << "after the bytes were taken";
+  out.clear();
+  ASSERT_EQ(OmIoDouble(&out, &half), 0);
+  EXPECT_EQ(out.size(), 8u) << "after a clear";
 }
 
 TEST_F(SimulatedHost, RunsAPostedCommandLaterAndOnce) {
