@@ -31,8 +31,10 @@ YrHelper::YrHelperPimpl::YrHelperPimpl(YrHandle handle) : record_(MakePimpl<YrHe
 YrHelper::YrHelperPimpl::~YrHelperPimpl() {
   if (!record_) return;
   RunsToEnd([this] {
-    YrPerceiverHub::GetInstance().NotifyRelease(record_->module, record_->type,
-                                                record_->VisibleHandle(), this);
+    YrPerceiverHub& hub = YrPerceiverHub::GetInstance();
+    if (hub.HasPerceivers()) {
+      hub.NotifyRelease(record_->module, record_->type, record_->VisibleHandle(), this);
+    }
   });
 }
 

@@ -16,10 +16,13 @@ namespace TALVOR::KIVAN::DB::detail {
 using YrAccess = YrHelper::YrHelperPimpl;
 
 // Tells the perceivers that the entity is about to be deleted. The busy flag stays as it is: a
-// delete takes no lock, and may run inside another entity's write.
+// delete takes no lock, and may run inside another entity's write. The record's handle and type
+// are read only when somebody is registered to be told.
 inline void NotifyDeleteBegin(YrAccess* access, const YrHelperRecord& record,
                               YrPerceiverHub& hub = YrPerceiverHub::GetInstance()) {
-  hub.NotifyChange(record.module, record.type, record.VisibleHandle(), access);
+  if (hub.HasPerceivers()) {
+    hub.NotifyChange(record.module, record.type, record.VisibleHandle(), access);
+  }
 }
 
 // Tells the perceivers of a change that is about to be made, with the busy flag set, so that

@@ -102,8 +102,10 @@ int YrObjEntity::HandleUserMsg(YrObjMsg* msg) {
   return method(&handle, msg) == 0 ? 0 : -1;
 }
 
+// Inline: it is the first step of every snapshot, move and copy that the host asks for.
 template <typename Data>
-YrObjWith<Data>* YrObjWith<Data>::PrepareTarget(YrDbBaseObj* target) {
+[[gnu::always_inline]] inline YrObjWith<Data>* YrObjWith<Data>::PrepareTarget(
+    YrDbBaseObj* target) {
   // The host makes the twin through this block's own factory, so it is nearly always of this
   // block's class.
   auto* twin = CastFrom<YrObjWith>(target, typeid(*this));

@@ -27,17 +27,20 @@ class YrPerceiverHub {
   int Add(std::uint32_t module, std::uint32_t type, YrPerceiver* perceiver);
   void Remove(YrPerceiver* perceiver);
 
+  // Whether any perceiver is registered, so that a caller builds what it would tell only then.
+  bool HasPerceivers() const { return !filings_.empty(); }
+
   // A callback may add and remove perceivers: one that it adds is told from the next time on, and
   // one that it removes is told no more. That holds also for a new perceiver at the address of one
   // removed, and for a perceiver removed and added again.
   // Inline, since nearly always nobody is registered and there is nothing to look up.
   void NotifyChange(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
                     Access* access) {
-    if (!filings_.empty()) Notify(&YrPerceiver::OnChange, TypeKey(module, type), entity, access);
+    if (HasPerceivers()) Notify(&YrPerceiver::OnChange, TypeKey(module, type), entity, access);
   }
   void NotifyRelease(std::uint32_t module, std::uint32_t type, const YrHandle& entity,
                      Access* access) {
-    if (!filings_.empty()) Notify(&YrPerceiver::OnRelease, TypeKey(module, type), entity, access);
+    if (HasPerceivers()) Notify(&YrPerceiver::OnRelease, TypeKey(module, type), entity, access);
   }
 
  private:
