@@ -112,8 +112,9 @@ struct Object {
   const ClassKey* block_class = &kNoClass;
   static inline const ClassKey kNoClass = {-1, -1};
 
-  // The edit in whose open step the block's state is kept, or 0.
-  std::uint64_t kept_in_edit = 0;
+  // The edit in whose open step the block's state is kept, or 0: in the record's host word, which
+  // is the host's own and otherwise unused.
+  std::uint64_t& kept_in_edit() { return record.host_word; }
 
   // A name, and a group's members: few objects have either, so they are kept apart.
   const std::string& name() const { return extras ? extras->name : kNoExtras.name; }
@@ -147,7 +148,7 @@ struct History {
 };
 
 // A part holds an Object per index that it has filed.
-static_assert(sizeof(Object) <= 64, "an object of the host fits a cache line");
+static_assert(sizeof(Object) <= 56, "an object of the host takes seven words");
 
 struct Part {
   // A deleted object stays here, no longer live, because handles may still point at its record.

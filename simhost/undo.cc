@@ -162,12 +162,12 @@ bool Restore(std::vector<Step>& from, std::vector<Step>& to) {
 
 bool SaveBeforeChange(int index, Object& block, YrDbBaseObj* impl) {
   History& history = TheHost().part->history;
-  if (block.kept_in_edit == history.edit) return true;
+  if (block.kept_in_edit() == history.edit) return true;
   history.open.reserve(history.open.size() + 1);
   YrDbBaseObj* state = MakeCopy(block, impl);
   if (!state) return false;
   history.open.push_back({index, state});
-  block.kept_in_edit = history.edit;
+  block.kept_in_edit() = history.edit;
   if (!history.redo.empty()) Release(*TheHost().part, history.redo);
   return true;
 }
