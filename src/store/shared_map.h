@@ -425,7 +425,10 @@ class YrSharedMap {
     return Search(key);
   }
 
+  // A key past the last, as an absent system field's or an appended entry's, is answered without
+  // the search, whose steps over thirteen-byte entries cost a few instructions more than a shift.
   const Entry* Search(Key key) const {
+    if (size() == 0 || end()[-1].key < key) return end();
     return std::partition_point(begin(), end(), [key](const Entry& e) { return e.key < key; });
   }
 
