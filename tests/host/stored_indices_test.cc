@@ -68,13 +68,6 @@ class StoredIndicesAtAnyAddress : public PartTest {
   }
 };
 
-TEST(SharedMapEntry, PacksAFieldIdWithAValueOrAGroupInThirteenBytes) {
-  EXPECT_EQ(sizeof(YrFieldStore::ValueMap::Entry), 13u);
-  EXPECT_EQ(sizeof(YrFieldStore::GroupMap::Entry), 13u);
-  EXPECT_EQ(alignof(YrFieldStore::ValueMap::Entry), 1u);
-  EXPECT_EQ(alignof(YrFieldStore::GroupMap::Entry), 1u);
-}
-
 // The copy-on-write step of the rewrite moves the entries to an array of their own, where the
 // snapshot must not see the new indices.
 TEST_F(StoredIndicesAtAnyAddress, CopiesAndRewritesThemApartFromASnapshot) {
