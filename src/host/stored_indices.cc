@@ -6,7 +6,7 @@
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
 
-using Slots = std::vector<std::int32_t*>;
+using Slots = std::vector<YrIndexSlot>;
 
 // Runs `collect` inside the frame that every part shares: a change set begun first unless a net
 // operation runs or one has begun already, so that the collector's copy-on-write keeps a snapshot
@@ -35,7 +35,7 @@ int CollectGroupIds(YrObjData& data, YrIndexPart part, Slots& slots) {
         data, [&] { return map.CollectIds(keys, types, ids); }, [&map] { map.ForgetCopy(); });
   }
   // A group id is stored unsigned; the host takes it as an index.
-  for (YrID* id : ids) slots.push_back(reinterpret_cast<std::int32_t*>(id));
+  for (YrID* id : ids) slots.emplace_back(id);
   return result;
 }
 
@@ -52,7 +52,7 @@ int CollectHandles(YrObjData& data, bool external, bool groups, Slots& slots) {
       data, [&] { return store.CollectHandleGroups(*ids, *containers); },
       [&store] { store.ForgetHandleGroupCopies(); });
   for (std::vector<std::int32_t>* indices : *containers) {
-    for (std::int32_t& index : *indices) slots.push_back(&index);
+    for (std::int32_t& index : *indices) slots.emplace_back(&index);
   }
   return result;
 }
@@ -148,7 +148,7 @@ int CopyIndices(YrObjData& data, YrIndexPart part, Out& out) {
   }
   YrScratch<Slots> slots;
   const int result = CollectSlots(data, part, *slots);
-  for (const std::int32_t* slot : *slots) out.push_back(*slot);
+  for (const YrIndexSlot& slot : *slots) out.push_back(slot.Load());
   return result;
 }
 
@@ -175,9 +175,10 @@ int RewriteStoredIndices(YrObjData& data, YrIndexPart part,
   if (IsNetOpInProgress()) UnsharePart(data, part);
   YrScratch<Slots> slots;
   const int result = CollectSlots(data, part, *slots);
-  for (std::int32_t* slot : *slots) {
-    int rewritten = *slot;
-    if (map(*slot, rewritten)) *slot = rewritten;
+  for (const YrIndexSlot& slot : *slots) {
+    const int old_index = slot.Load();
+    int rewritten = old_index;
+    if (map(old_index, rewritten)) slot.Store(rewritten);
   }
   return result;
 }

@@ -152,7 +152,7 @@ class YrFieldStore {
 
   // Append every stored handle by ascending id, for rewriting in place. Outside a net operation
   // they copy first. The addresses are valid only until the next change of the store.
-  int CollectHandleValues(std::vector<std::uint32_t>& ids, std::vector<std::int32_t*>& slots);
+  int CollectHandleValues(std::vector<std::uint32_t>& ids, std::vector<YrIndexSlot>& slots);
   int CollectHandleGroups(std::vector<std::uint32_t>& ids,
                           std::vector<std::vector<std::int32_t>*>& containers);
 

@@ -61,10 +61,10 @@ YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
 }
 
 int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,
-                                      std::vector<std::int32_t*>& slots) {
+                                      std::vector<YrIndexSlot>& slots) {
   if (!IsNetOpInProgress() && CopyOnWriteValues().failed) return AlertCaeDbError();
   for (auto& [id, value] : values_) {
-    std::int32_t* slot = nullptr;
+    YrIndexSlot slot;
     if (!value.GetHandleSlot(slot)) continue;
     ids.push_back(id);
     slots.push_back(slot);

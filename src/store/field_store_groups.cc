@@ -106,12 +106,12 @@ int YrFieldStore::DropHandle(std::uint32_t id, std::int32_t object_index) {
     if (!HasGroup(id)) return AlertCaeDbError();
     return EditGroup(id, [&](YrGroup& group) { return group.EraseHandle(object_index); });
   }
-  std::int32_t* slot = nullptr;
+  YrIndexSlot slot;
   if (CopyOnWriteValues().failed || !values_.Find(id)->GetHandleSlot(slot))
     return AlertCaeDbError();
   // Another index in the field is another reference, and one that is still counted.
-  if (*slot != object_index) return AlertCaeDbError();
-  *slot = kInvalidIndex;
+  if (slot.Load() != object_index) return AlertCaeDbError();
+  slot.Store(kInvalidIndex);
   return 0;
 }
 

@@ -145,6 +145,7 @@ class YrGroup {
   YrPayload container_;
 };
 
-static_assert(sizeof(YrGroup) == 12, "a group is a code and a pointer");
+// Of alignment one, as a value is, so that a group map's entry is thirteen bytes too.
+static_assert(sizeof(YrGroup) == 9 && alignof(YrGroup) == 1, "a group is a code and a pointer");
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/slab_heap.h"
+#include "util/unaligned.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 
@@ -29,8 +30,11 @@ inline constexpr YrSnapshotTag kSnapshot{};
 template <typename Key, typename Value>
 class YrSharedMap {
  public:
+  // Beside a value of alignment one, the key is kept in its bytes too, so that an entry has no
+  // padding: a field id and a value or group fill thirteen bytes. Its key reads as a Key.
+  using StoredKey = std::conditional_t<alignof(Value) == 1, YrUnaligned<Key>, Key>;
   struct Entry {
-    Key key;
+    StoredKey key;
     Value value;
   };
 
@@ -421,7 +425,10 @@ class YrSharedMap {
     return Search(key);
   }
 
+  // A key past the last, as an absent system field's or an appended entry's, is answered without
+  // the search, whose steps over thirteen-byte entries cost a few instructions more than a shift.
   const Entry* Search(Key key) const {
+    if (size() == 0 || end()[-1].key < key) return end();
     return std::partition_point(begin(), end(), [key](const Entry& e) { return e.key < key; });
   }
 

@@ -12,7 +12,7 @@ void YrValue::Unshare() {
   std::swap(payload_, copy.payload_);
 }
 
-bool YrValue::GetHandleSlot(std::int32_t*& out) {
+bool YrValue::GetHandleSlot(YrIndexSlot& out) {
   if (code_ != YR_TYPE_HANDLE) return false;
   out = payload_.IndexSlot();
   return true;

@@ -73,7 +73,7 @@ class YrValue {
   }
 
   // For rewriting an object index in place.
-  bool GetHandleSlot(std::int32_t*& out);
+  bool GetHandleSlot(YrIndexSlot& out);
 
   bool AssignData(const YrBytes& bytes);
   bool InsertInData(std::uint32_t pos, const YrBytes& bytes);  // At the length, it appends.
@@ -94,6 +94,7 @@ class YrValue {
   YrPayload payload_;
 };
 
-static_assert(sizeof(YrValue) == 12, "with its field id, a value must fit sixteen bytes");
+// Of alignment one, so that with its field id a value fills thirteen bytes of a map's array.
+static_assert(sizeof(YrValue) == 9 && alignof(YrValue) == 1, "a value is a code and a payload");
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -31,11 +31,11 @@ class FieldStoreSnapshot : public StoreTest {
   // Adds 100 to every stored handle, as index remapping would. The two results are or-ed.
   static int Remap(YrFieldStore& store) {
     std::vector<std::uint32_t> ids;
-    std::vector<int*> slots;
+    std::vector<YrIndexSlot> slots;
     std::vector<std::vector<int>*> groups;
     const int result =
         store.CollectHandleValues(ids, slots) | store.CollectHandleGroups(ids, groups);
-    for (int* slot : slots) *slot += 100;
+    for (const YrIndexSlot& slot : slots) slot.Store(slot.Load() + 100);
     for (auto* group : groups) {
       for (int& index : *group) index += 100;
     }

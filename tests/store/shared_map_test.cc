@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "store/group.h"
 #include "store/value.h"
 #include "support/library_test.h"
 
@@ -62,23 +63,25 @@ TEST_F(SharedMap, BehavesLikeIndependentMapsUnderRandomSharing) {
 
 // Keys that run densely from the first sit at their distance from it, and a look-up may start
 // there; these layouts put every other key, or a key beyond the end, at the position that a probe
-// reads.
-TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
+// reads. A value of alignment one packs the entries, which then keep their keys unaligned too.
+template <typename Value>
+void ExpectFindsAndInsertsByKeyWhateverTheLayout() {
+  using Map = YrSharedMap<std::uint32_t, Value>;
   const std::vector<std::vector<std::uint32_t>> layouts = {
       {0, 1, 2, 3, 4},       {1, 2, 3, 4, 5},          {1, 3, 4, 5}, {2, 4, 5, 6, 14},
       {0, 2, 4, 6},          {0, 1, 5, 6, 7},          {3},          {0, 1, 2, 10, 11, 12},
       {7, 8, 9, 0x7FFFFFFF}, {0xFFFFFFFE, 0xFFFFFFFF},
   };
   for (const auto& keys : layouts) {
-    std::vector<YrSharedMap<std::uint32_t, int>::Entry> entries;
+    std::vector<typename Map::Entry> entries;
     for (std::uint32_t key : keys) entries.push_back({key, static_cast<int>(key % 1000) + 1});
-    auto map = YrSharedMap<std::uint32_t, int>::Load(std::move(entries));
+    auto map = Map::Load(std::move(entries));
     const std::set<std::uint32_t> present(keys.begin(), keys.end());
     for (std::uint32_t key = 0; key < 16; ++key) {
-      const int* found = map.Find(key);
+      const Value* found = map.Find(key);
       if (present.count(key) != 0) {
         ASSERT_TRUE(found) << key;
-        EXPECT_EQ(*found, static_cast<int>(key) + 1) << key;
+        EXPECT_EQ(int{*found}, static_cast<int>(key) + 1) << key;
       } else {
         EXPECT_FALSE(found) << key;
       }
@@ -93,7 +96,7 @@ TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
       EXPECT_TRUE(first || previous < entry.key) << entry.key;
       const int expected = present.count(entry.key) != 0 ? static_cast<int>(entry.key % 1000) + 1
                                                          : -static_cast<int>(entry.key) - 1;
-      EXPECT_EQ(entry.value, expected) << entry.key;
+      EXPECT_EQ(int{entry.value}, expected) << entry.key;
       previous = entry.key;
       first = false;
     }
@@ -101,6 +104,23 @@ TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
               present.size() + 16 -
                   std::count_if(present.begin(), present.end(), [](auto k) { return k < 16; }));
   }
+}
+
+// A field store holds an entry per field of every block and of every undo state: a field id
+// with a value or a group, nothing between.
+TEST(SharedMapEntry, PacksAFieldIdWithAValueOrAGroupInThirteenBytes) {
+  using ValueEntry = YrSharedMap<std::uint32_t, YrValue>::Entry;
+  using GroupEntry = YrSharedMap<std::uint32_t, YrGroup>::Entry;
+  EXPECT_EQ(sizeof(ValueEntry), 13u);
+  EXPECT_EQ(sizeof(GroupEntry), 13u);
+  EXPECT_EQ(alignof(ValueEntry), 1u);
+  EXPECT_EQ(alignof(GroupEntry), 1u);
+}
+
+TEST_F(SharedMap, FindsAndInsertsByKeyWhateverTheLayout) {
+  ExpectFindsAndInsertsByKeyWhateverTheLayout<int>();
+  static_assert(sizeof(YrSharedMap<std::uint32_t, YrUnaligned<int>>::Entry) == 8);
+  ExpectFindsAndInsertsByKeyWhateverTheLayout<YrUnaligned<int>>();
 }
 
 // A copy made whole, as a new block's, lies elsewhere than one that a change makes; either way it
