@@ -4,6 +4,7 @@
 //
 // YRDB_BENCH_OBJECTS sets the number of objects (100000 by default).
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -167,6 +169,11 @@ void PrintTable(Links links, const Figures& ours, const Figures* theirs) {
 }  // namespace yrdb_bench
 
 int main(int argc, char** argv) {
+  // glibc hands a heap's free top back to the system past a threshold, and the next run then takes
+  // page faults for the same memory. Whether it does depends on a run's last few frees, which moved
+  // rows by up to a quarter between builds of the same instructions. With it off, each run after
+  // the first of a system finds the heap as the one before left it, for both systems alike.
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
