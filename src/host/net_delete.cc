@@ -67,7 +67,6 @@ int EntityDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context
   const bool seen = !first;
   if (seen && state < 0) return 0;
   YrObjEntity* entity = EntityOf(object);
-  if (entity) PrefetchWalkedParts(entity->GetData());
   if (!entity) {
     if (seen) return 0;
     if (IsEntityHandle(object)) return -1;
@@ -91,7 +90,6 @@ int TaskDeleteStep(YrObjHandle* object, YrObjMsg* msg, YrOmNetContext& context) 
   const bool seen = !first;
   if (seen && state < 0) return 0;  // Listed at the first meeting, as EntityDeleteStep says.
   YrObjEntity* entity = EntityOf(object);
-  if (entity) PrefetchWalkedParts(entity->GetData());
   const bool shared = entity && (entity->GetData()->ReadFlags() & kGlobalReferable);
   if (entity && KeepOutIfWritten(object, *entity, state)) return 0;
   if (shared) return CountReference(object, msg, *entity, state, context);

@@ -101,9 +101,6 @@ std::vector<std::pair<int, int>> CopyStates(const YrOmNetContext& context,
 // Referenced by no field, or owned by one (the count is 0xFFFFFFFF).
 inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
 
-// The entity that the handle names, with its block; null for anything else.
-inline YrObjEntity* EntityOf(YrObjHandle* handle) { return ReachedEntity(handle); }
-
 // Asks for the lines of the block's maps that the rest of the object's step and its passing on of
 // the message read. On a walk that jumps across the part each is a miss, and met one after the
 // other each costs a round trip to memory; asked for together they come in at once. Only the block
@@ -123,6 +120,14 @@ inline YrObjEntity* EntityOf(YrObjHandle* handle) { return ReachedEntity(handle)
   PrefetchLines(data->SelectStore(false).Values().begin(), 2);  // The system fields.
   PrefetchLines(data->SelectStore(true).Values().begin(), 3);   // The type's, for their handles.
   PrefetchLines(data->GetGeomGroupMap().Entries().begin(), 1);
+}
+
+// The entity that the handle names, with its block; null for anything else. The step that asks
+// goes on to read the block's maps, and so does the entity's passing on of the message.
+inline YrObjEntity* EntityOf(YrObjHandle* handle) {
+  YrObjEntity* entity = ReachedEntity(handle);
+  if (entity) PrefetchWalkedParts(entity->GetData());
+  return entity;
 }
 
 // Whether a locked write of the entity is under way; its block must then stay.
