@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -100,8 +101,34 @@ std::vector<std::pair<int, int>> CopyStates(const YrOmNetContext& context,
 // Referenced by no field, or owned by one (the count is 0xFFFFFFFF).
 inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xFFFFFFFF; }
 
-// The entity that the handle names, with its block; null for anything else.
-inline YrObjEntity* EntityOf(YrObjHandle* handle) { return ReachedEntity(handle); }
+// Asks for the lines of the block's maps that the rest of the object's step and its passing on of
+// the message read. On a walk that jumps across the part each is a miss, and met one after the
+// other each costs a round trip to memory; asked for together they come in at once. Only the block
+// itself is read here, so the first lines of each array are asked for whatever its size: a
+// prefetch past an array's end costs nothing and cannot fault. Always inline: a call that only
+// prefetches has no effect that the compiler can see, and it drops the call.
+[[gnu::always_inline]] inline void PrefetchLines(const void* first, std::uintptr_t lines) {
+  constexpr std::uintptr_t kLine = 64;
+  const auto address = reinterpret_cast<std::uintptr_t>(first);
+  if (address == 0) return;
+  for (std::uintptr_t i = 0; i < lines; ++i) {
+    __builtin_prefetch(reinterpret_cast<const void*>(address + i * kLine));
+  }
+}
+[[gnu::always_inline]] inline void PrefetchWalkedParts(const YrObjData* data) {
+  if (!data) return;
+  PrefetchLines(data->SelectStore(false).Values().begin(), 2);  // The system fields.
+  PrefetchLines(data->SelectStore(true).Values().begin(), 3);   // The type's, for their handles.
+  PrefetchLines(data->GetGeomGroupMap().Entries().begin(), 1);
+}
+
+// The entity that the handle names, with its block; null for anything else. The step that asks
+// goes on to read the block's maps, and so does the entity's passing on of the message.
+inline YrObjEntity* EntityOf(YrObjHandle* handle) {
+  YrObjEntity* entity = ReachedEntity(handle);
+  if (entity) PrefetchWalkedParts(entity->GetData());
+  return entity;
+}
 
 // Whether a locked write of the entity is under way; its block must then stay.
 inline bool IsBeingWritten(YrEntityData& data) { return data.GetMutex().is_held(); }
