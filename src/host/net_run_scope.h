@@ -112,7 +112,9 @@ inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xF
   const auto address = reinterpret_cast<std::uintptr_t>(first);
   if (address == 0) return;
   for (std::uintptr_t i = 0; i < lines; ++i) {
+#if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(reinterpret_cast<const void*>(address + i * kLine));
+#endif
   }
 }
 [[gnu::always_inline]] inline void PrefetchWalkedParts(const YrObjData* data) {
