@@ -143,11 +143,11 @@ TEST_F(SimulatedHost, StreamsAreLittleEndianAndAShortReadKeepsThePreset) {
   EXPECT_TRUE(in.ran_short());
 }
 
-// A read of one of the integer calls, its value's bits widened.
+// A read of one of the integer calls, its value's bits widened; the value starts as `bits` say.
 template <typename T>
 std::function<int(YrOmStream*, std::uint64_t&)> ReadOf(int (*read)(YrOmStream*, T*)) {
   return [read](YrOmStream* stream, std::uint64_t& bits) {
-    T value{};
+    auto value = static_cast<T>(bits);
     const int answer = read(stream, &value);
     bits = static_cast<std::make_unsigned_t<T>>(value);
     return answer;
@@ -173,9 +173,9 @@ TEST_F(SimulatedHost, StreamsReadAValueUpToTheLastByteAndNoFurther) {
     EXPECT_FALSE(exact.ran_short());
 
     MemoryStream borrowed(std::string_view(bytes).substr(0, c.width - 1), MemoryStream::Borrowed{});
-    value = 0;
+    value = 0x5A;
     EXPECT_NE(c.read(&borrowed, value), 0);
-    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(value, 0x5Au) << "a failed read keeps the preset";
     EXPECT_TRUE(borrowed.ran_short());
   }
 }
