@@ -30,22 +30,16 @@ std::uint32_t FirstReferCount(std::uint32_t flags) {
   return flags & (kGlobalReferable | kAutoReferable) ? 1 : 0;
 }
 
-YrFilingTarget YrFilingTarget::Root() {
-  YrFilingTarget target;
-  target.root_ = std::make_unique<YrRootRecord>(FindOrCreateRoot());
-  target.list_ = TouchedList(*target.root_);
-  return target;
-}
-
-YrFilingTarget YrFilingTarget::ActiveTask() {
-  YrFilingTarget target;
-  target.task_ = std::make_unique<YrTaskRecord>(ActiveTaskIndex());
-  target.list_ = TouchedList(*target.task_);
-  return target;
+YrFilingTarget::YrFilingTarget(Kind kind) {
+  if (kind == kRoot) {
+    list_ = TouchedList(root_.emplace(FindOrCreateRoot()));
+  } else {
+    list_ = TouchedList(task_.emplace(ActiveTaskIndex()));
+  }
 }
 
 YrFilingTarget YrFilingTarget::ForEntity(std::uint32_t flags) {
-  return flags & kGlobalReferable ? Root() : ActiveTask();
+  return YrFilingTarget(flags & kGlobalReferable ? kRoot : kActiveTask);
 }
 
 }  // namespace TALVOR::KIVAN::DB::detail
