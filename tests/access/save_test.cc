@@ -141,6 +141,27 @@ TEST_F(Save, WithoutAnActiveTaskReportsTwiceAndLeavesTheEntityFree) {
   EXPECT_EQ(Filing(saved, kListed, task), "task 0");
 }
 
+// The active task comes from the root held open for that read alone: the root is given back as it
+// was, and a root that cannot be opened refuses the save with its report twice, and then the
+// task's, as for a part without an active task.
+TEST_F(Save, ReadsTheActiveTaskFromTheRootAndGivesTheRootBack) {
+  const int task = SavedTask(/*active=*/true);
+  const int uses = RootData()->GetChangeState().UseCount();
+  const std::unique_ptr<Access> entity = NewEntity();
+  EXPECT_EQ(Filing(entity->Save().index, kListed, task), "task 0");
+  EXPECT_EQ(RootData()->GetChangeState().UseCount(), uses);
+
+  const std::unique_ptr<Access> refused = NewEntity();
+  const int creations = BlockCreations();
+  simhost::FailCall(Call::kBlockImpl);
+  EXPECT_EQ(refused->Save().index, kInvalidIndex);
+  EXPECT_THAT(Alerts(), ElementsAre(RootError(RootIndex()), RootError(RootIndex()), TaskError(-1),
+                                    TaskError(-1)));
+  EXPECT_EQ(BlockCreations(), creations);
+  EXPECT_EQ(refused->Handle().index, kInvalidIndex);
+  EXPECT_EQ(RootData()->GetChangeState().UseCount(), uses);
+}
+
 TEST_F(Save, LeavesTheEntityFreeWhenItsListOrItsBlockCannotBeMade) {
   const int task = SavedTask(/*active=*/true);
   { YrRootHelper root; }
