@@ -30,8 +30,9 @@ int ActiveTaskOfRecord(const YrRootRecord& root) {
 }
 
 // Every save of an entity asks, so the root is held open for the read alone, without a record:
-// nothing runs between the open and the release that could delete the root or take its data. A
-// root that the lookup made goes through the record, which gives it the version text. A root that
+// nothing runs between the open and the release that could delete the root or take its data, and
+// a read needs the root's change tracking no more than it changes it. A root that the lookup made
+// goes through the record, which gives it the version text and switches tracking on. A root that
 // cannot be opened is reported as the record reports it: once by its open, once more as the list
 // that is missing; no root at all only once.
 int ActiveTaskIndex() {
