@@ -14,6 +14,7 @@
 #include "yrdb/helper_pimpl.h"
 #include "yrdb/init.h"
 #include "yrdb/root_helper.h"
+#include "yrdb/task_helper.h"
 
 namespace TALVOR::KIVAN::DB::detail {
 namespace {
@@ -90,6 +91,24 @@ void StoredEntityMemory(benchmark::State& state) {
   state.counters["bytes"] = (HeapInUse() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(StoredEntityMemory)->Iterations(kEntities);
+
+// A module's own way to the same: a new entity's access object, its fields written, and its Save,
+// which files it in the active task.
+void AccessCreateAndSave(benchmark::State& state) {
+  yrdb_bench::StartInFreshPart();
+  RegisterTypicalEntity();
+  const YrHandle task = YrTaskHelper().Save();
+  YrRootHelper().WriteActiveTask(task);
+  for (auto _ : state) {
+    YrHelper::YrHelperPimpl entity(1, 10, 1);
+    for (unsigned field = 0; field < 4; ++field) {
+      entity.Write(field, true, 7);
+      entity.Write(4 + field, true, 7.5);
+    }
+    benchmark::DoNotOptimize(entity.Save());
+  }
+}
+BENCHMARK(AccessCreateAndSave)->Iterations(kEntities);
 
 }  // namespace
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "access/root_record.h"
 #include "access/task_record.h"
@@ -17,14 +17,18 @@ namespace TALVOR::KIVAN::DB::detail {
 std::uint32_t FirstReferCount(std::uint32_t flags);
 
 // The list is opened and its object touched before the new object is made a block or copied, so
-// that a target that cannot take it leaves the part as it was.
+// that a target that cannot take it leaves the part as it was. The record of the list lives in the
+// target itself, as every save and copy of an object makes one: made in place, never moved.
 class YrFilingTarget {
  public:
   // Opening and touching report their failures: the root with (index, 0, 1); the active task with
   // (index, 0, 2) from its record, and once more when it is not open or its touch fails.
-  static YrFilingTarget Root();
-  static YrFilingTarget ActiveTask();
+  static YrFilingTarget Root() { return YrFilingTarget(kRoot); }
+  static YrFilingTarget ActiveTask() { return YrFilingTarget(kActiveTask); }
   static YrFilingTarget ForEntity(std::uint32_t flags);
+
+  YrFilingTarget(const YrFilingTarget&) = delete;
+  YrFilingTarget& operator=(const YrFilingTarget&) = delete;
 
   bool IsReady() const { return list_ != nullptr; }
 
@@ -32,8 +36,11 @@ class YrFilingTarget {
   int File(int index) { return list_->AddObject(index); }
 
  private:
-  std::unique_ptr<YrRootRecord> root_;
-  std::unique_ptr<YrTaskRecord> task_;
+  enum Kind { kRoot, kActiveTask };
+  explicit YrFilingTarget(Kind kind);
+
+  std::optional<YrRootRecord> root_;
+  std::optional<YrTaskRecord> task_;
   YrRootData* list_ = nullptr;  // The data of whichever record is open and touched.
 };
 

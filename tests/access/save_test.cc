@@ -1,4 +1,5 @@
 #include "host/perceiver_hub.h"
+#include "support/attach_values.h"
 #include "support/task_test.h"
 #include "yrdb/helper_pimpl.h"
 
@@ -139,6 +140,42 @@ TEST_F(Save, WithoutAnActiveTaskReportsTwiceAndLeavesTheEntityFree) {
   const int task = SavedTask(/*active=*/true);
   const int saved = entity->Save().index;
   EXPECT_EQ(Filing(saved, kListed, task), "task 0");
+}
+
+// The active task comes from the root held open for that read alone: the root is given back as it
+// was, and a root that cannot be opened refuses the save with its report twice, and then the
+// task's, as for a part without an active task.
+TEST_F(Save, ReadsTheActiveTaskFromTheRootAndGivesTheRootBack) {
+  const int task = SavedTask(/*active=*/true);
+  const int uses = RootData()->GetChangeState().UseCount();
+  const std::unique_ptr<Access> entity = NewEntity();
+  EXPECT_EQ(Filing(entity->Save().index, kListed, task), "task 0");
+  EXPECT_EQ(RootData()->GetChangeState().UseCount(), uses);
+
+  const std::unique_ptr<Access> refused = NewEntity();
+  const int creations = BlockCreations();
+  simhost::FailCall(Call::kBlockImpl);
+  EXPECT_EQ(refused->Save().index, kInvalidIndex);
+  EXPECT_THAT(Alerts(), ElementsAre(RootError(RootIndex()), RootError(RootIndex()), TaskError(-1),
+                                    TaskError(-1)));
+  EXPECT_EQ(BlockCreations(), creations);
+  EXPECT_EQ(refused->Handle().index, kInvalidIndex);
+  EXPECT_EQ(RootData()->GetChangeState().UseCount(), uses);
+}
+
+// A save in a part without a root makes one, which carries the product's version as any root
+// made for the part does, and has its changes tracked.
+TEST_F(Save, GivesTheRootThatItMakesTheProductsVersion) {
+  simhost::NewPart();
+  simhost::SetVersionText("4.2");
+  const std::unique_ptr<Access> entity = NewEntity();
+  EXPECT_EQ(entity->Save().index, kInvalidIndex) << "no task is active in a new part";
+  EXPECT_THAT(Alerts(), ElementsAre(TaskError(-1), TaskError(-1)));
+  ASSERT_GT(RootIndex(), 0);
+  EXPECT_TRUE(RootData()->GetChangeState().IsEnabled());
+  YrData<char> version{};
+  EXPECT_EQ(YrRootHelper().ReadVersionNumCreated(version), 0);
+  EXPECT_EQ(Text(version), std::string("4.2", 4)) << "with the NUL that a stored name ends with";
 }
 
 TEST_F(Save, LeavesTheEntityFreeWhenItsListOrItsBlockCannotBeMade) {
