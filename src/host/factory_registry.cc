@@ -27,8 +27,13 @@ YrFactory* YrFactoryRegistry::Insert(std::unique_ptr<YrFactory> factory) {
 }
 
 YrFactory* YrFactoryRegistry::Find(std::uint32_t module, std::uint32_t type) const {
-  const auto found = factories_.find(TypeKey(module, type));
-  return found == factories_.end() ? nullptr : found->second.get();
+  const YrTypeKey key = TypeKey(module, type);
+  if (last_found_ && key == last_key_) return last_found_;
+  const auto found = factories_.find(key);
+  if (found == factories_.end()) return nullptr;
+  last_key_ = key;
+  last_found_ = found->second.get();
+  return last_found_;
 }
 
 YrFactoryEntity* YrFactoryRegistry::FindEntity(std::uint32_t module, std::uint32_t type) const {
@@ -67,6 +72,7 @@ int YrFactoryRegistry::Init() {
 void YrFactoryRegistry::Exit() {
   for (const auto& [key, factory] : factories_) UnLogFactory(ModuleOf(key), TypeOf(key));
   factories_.clear();
+  last_found_ = nullptr;
 }
 
 int YrFactoryRegistry::EnsureEntityFactory(const YrEntityDef& def) {

@@ -50,6 +50,10 @@ class YrFactoryRegistry {
 
  private:
   std::unordered_map<YrTypeKey, std::unique_ptr<YrFactory>> factories_;
+  // The factory found last, as the blocks that a run goes through are mostly of one type: a hit
+  // costs no hash and no bucket's division. A factory stays until Exit, which forgets it.
+  mutable YrTypeKey last_key_ = 0;
+  mutable YrFactory* last_found_ = nullptr;
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

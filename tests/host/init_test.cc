@@ -72,10 +72,12 @@ TEST_F(StartUp, LogsExactlyTheBuiltInFactoriesUntilExit) {
     ASSERT_EQ(YrDbBaseInit(), 0);
     EXPECT_EQ(simhost::LoggedClassKeys(2), expected);
     EXPECT_EQ(YrFactoryRegistry::GetInstance().ListAll().size(), 157u);
+    ASSERT_NE(YrFactoryRegistry::Lookup(kBaseModule, kRootType), nullptr);
 
     EXPECT_EQ(YrDbBaseExit(), 0);
     EXPECT_THAT(simhost::LoggedClassKeys(2), IsEmpty());
     EXPECT_THAT(YrFactoryRegistry::GetInstance().ListAll(), IsEmpty());
+    EXPECT_EQ(YrFactoryRegistry::Lookup(kBaseModule, kRootType), nullptr) << "found before Exit";
   }
 }
 
