@@ -711,8 +711,10 @@ FileBytes LoadFile(const std::string& path) {
   return bytes;
 }
 
+// The host's own look-up of the factory, as for a copy: a part's blocks mostly come in runs of a
+// class, whose factory is the one found last.
 void ReadRecord(int index, Object& block, std::string_view record) {
-  YrDbBaseFac* factory = YrDbBaseFacGet(block.block_class->first, block.block_class->second);
+  YrDbBaseFac* factory = FactoryOf(block);
   block.impl = factory ? factory->Create() : nullptr;
   Require(block.impl, "no factory makes a block's object");
   YrDbBaseObjAccess::SetIndex(block.impl, index);
