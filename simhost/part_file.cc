@@ -393,11 +393,12 @@ class Reader {
     // A step adds less than 2^9 to either, and there are fewer steps than bytes in the file, so
     // the sums cannot overflow.
     for (; left > 0 && next + 2 <= size; --left) {
-      const auto same = static_cast<std::uint8_t>(bytes[next]);
-      const auto count = static_cast<std::uint8_t>(bytes[next + 1]);
+      // As wide as the sums, which then take no widening of their own.
+      const std::size_t same = static_cast<std::uint8_t>(bytes[next]);
+      const std::size_t count = static_cast<std::uint8_t>(bytes[next + 1]);
       if ((same | count) >= 0x80) break;
       put += same + count;
-      next += 2 + count;
+      next += count + 2;
     }
     if (put > length || next > size) return PassShortRunsOneByOne(runs, at, length);
     at_ = next;
