@@ -211,13 +211,14 @@ bool GetEntry(YrOmStream* stream, ReadKind read_kind) {
 }
 
 // Each reads one entry into a map's filler. Byte data is read into the container that its value
-// owns from the start, rather than copied there.
+// owns from the start, rather than copied there; the container is made empty in place, which
+// costs less than a move of an empty string into it.
 template <typename Filler>
 bool GetValue(YrOmStream* stream, Filler& values) {
   return GetEntry(stream, [&](std::uint32_t id, auto kind) {
     using T = typename decltype(kind)::Type;
     if constexpr (kIsData<T>) {
-      YrBytes* const bytes = YrContainerPool::CreateMoved<char>(YrBytes());
+      YrBytes* const bytes = YrContainerPool::CreateFilled<char>('\0', 0);
       YrValue value(kind, bytes);
       if (!GetBytes(stream, *bytes)) return false;
       values.Add(id, std::move(value));
