@@ -383,8 +383,31 @@ class Reader {
   // Passes runs of a patch, of `runs` to come, while both numbers of a run take a byte each, as
   // nearly all do, and the run ends within the record's `length` (where `at` is, and goes) and
   // within the file. Answers the runs left: the next one, if any, is for the caller to read and
-  // check. One pass over locals, since a record's patch is mostly ten runs of this kind.
+  // check. One pass over locals, since a record's patch is mostly ten runs of this kind. Where a
+  // run puts and where it ends in the file only grow, so the pass tests both bounds once, after
+  // its last run; where that one overran them, the walk that tests each run finds the run.
   std::size_t PassShortRuns(std::size_t runs, std::size_t& at, std::size_t length) {
+    const char* const bytes = bytes_.data();
+    const std::size_t size = bytes_.size();
+    std::size_t next = at_, put = at, left = runs;
+    // A step adds less than 2^9 to either, and there are fewer steps than bytes in the file, so
+    // the sums cannot overflow.
+    for (; left > 0 && next + 2 <= size; --left) {
+      // As wide as the sums, which then take no widening of their own.
+      const std::size_t same = static_cast<std::uint8_t>(bytes[next]);
+      const std::size_t count = static_cast<std::uint8_t>(bytes[next + 1]);
+      if ((same | count) >= 0x80) break;
+      put += same + count;
+      next += count + 2;
+    }
+    if (put > length || next > size) return PassShortRunsOneByOne(runs, at, length);
+    at_ = next;
+    at = put;
+    return left;
+  }
+  // As PassShortRuns, each run tested before it is passed.
+  [[gnu::noinline]] std::size_t PassShortRunsOneByOne(std::size_t runs, std::size_t& at,
+                                                      std::size_t length) {
     const char* const bytes = bytes_.data();
     const std::size_t size = bytes_.size();
     std::size_t next = at_, put = at;
@@ -392,7 +415,6 @@ class Reader {
       const auto same = static_cast<std::uint8_t>(bytes[next]);
       const auto count = static_cast<std::uint8_t>(bytes[next + 1]);
       if ((same | count) >= 0x80) break;
-      // Both stay within lengths that a size_t holds, so the sums cannot overflow.
       const std::size_t end = put + same + count, after = next + 2 + count;
       if (end > length || after > size) break;
       put = end;
@@ -690,8 +712,10 @@ FileBytes LoadFile(const std::string& path) {
   return bytes;
 }
 
+// The host's own look-up of the factory, as for a copy: a part's blocks mostly come in runs of a
+// class, whose factory is the one found last.
 void ReadRecord(int index, Object& block, std::string_view record) {
-  YrDbBaseFac* factory = YrDbBaseFacGet(block.block_class->first, block.block_class->second);
+  YrDbBaseFac* factory = FactoryOf(block);
   block.impl = factory ? factory->Create() : nullptr;
   Require(block.impl, "no factory makes a block's object");
   YrDbBaseObjAccess::SetIndex(block.impl, index);

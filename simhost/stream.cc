@@ -35,9 +35,10 @@ constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // A call while some call is to fail, one that the bytes left or the room at hand cannot take, or
 // any on a host whose byte order differs from the stream's: out of line, so that the usual call
-// calls nothing. The call is counted. `Bits` is the unsigned integer as wide as T.
+// calls nothing. The call is counted. `Bits` is the unsigned integer as wide as T. The value comes
+// second, where the host's call has it, so that the usual call passes on to here unshuffled.
 template <typename Bits, typename T>
-[[gnu::noinline]] int MoveRarely(MemoryStream& stream, Fault& fault, T* value) {
+[[gnu::noinline]] int MoveRarely(MemoryStream& stream, T* value, Fault& fault) {
   static_assert(sizeof(Bits) == sizeof(T));
   if (!fault.failing_calls.empty() && simhost::FailsNow(fault)) return -1;
   Bits bits = 0;
@@ -57,7 +58,7 @@ int MoveInDirection(MemoryStream& stream, Fault& fault, T* value) {
       stream.MoveAsStored<kWrites>(value, sizeof(Bits))) {
     return 0;
   }
-  return MoveRarely<Bits>(stream, fault, value);
+  return MoveRarely<Bits>(stream, value, fault);
 }
 
 template <typename Bits, typename T>

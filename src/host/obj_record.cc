@@ -211,13 +211,14 @@ bool GetEntry(YrOmStream* stream, ReadKind read_kind) {
 }
 
 // Each reads one entry into a map's filler. Byte data is read into the container that its value
-// owns from the start, rather than copied there.
+// owns from the start, rather than copied there; the container is made empty in place, which
+// costs less than a move of an empty string into it.
 template <typename Filler>
 bool GetValue(YrOmStream* stream, Filler& values) {
   return GetEntry(stream, [&](std::uint32_t id, auto kind) {
     using T = typename decltype(kind)::Type;
     if constexpr (kIsData<T>) {
-      YrBytes* const bytes = YrContainerPool::CreateMoved<char>(YrBytes());
+      YrBytes* const bytes = YrContainerPool::CreateFilled<char>('\0', 0);
       YrValue value(kind, bytes);
       if (!GetBytes(stream, *bytes)) return false;
       values.Add(id, std::move(value));
@@ -255,19 +256,19 @@ bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
   return true;
 }
 
-// Reads `count` entries (none for a count of 0 or below) straight into the map that replaces
-// `map`'s, once all of them have arrived.
-template <typename Map, typename Count, typename GetOne>
-int GetEntries(Count count, GetOne get_one, Map& map) {
+// Reads `count` entries (none for a count of 0 or below) straight into a map, which goes to
+// `load` once all of them have arrived: into its keeper, without a map of its own in between.
+template <typename Map, typename Count, typename GetOne, typename Load>
+int GetEntries(Count count, GetOne get_one, Load load) {
   if (count <= 0) {
-    map = Map();
+    load(Map());
     return 0;
   }
   typename Map::Filler filler(static_cast<std::uint32_t>(count));
   for (Count i = 0; i < count; ++i) {
     if (!get_one(filler)) return -1;
   }
-  map = std::move(filler).Finish();
+  load(std::move(filler).Finish());
   return 0;
 }
 
@@ -284,10 +285,7 @@ int GetGroupIds(YrOmStream* stream, Map& map, std::uint8_t marker, bool signed_c
     ids.Add(key, group);
     return true;
   };
-  Ids ids;
-  if (GetEntries(count, get_one, ids) != 0) return -1;
-  map.Load(std::move(ids));
-  return 0;
+  return GetEntries<Ids>(count, get_one, [&map](Ids&& ids) { map.Load(std::move(ids)); });
 }
 
 template <typename Map>
@@ -368,11 +366,9 @@ int ReadScalarBlock(YrOmStream* stream, YrFieldStore& store) {
   using Values = YrFieldStore::ValueMap;
   std::uint32_t count = 0;
   if (!GetMarker(stream, kScalarMarker) || !Io(stream, count)) return -1;
-  Values values;
   const auto get_one = [stream](Values::Filler& filler) { return GetValue(stream, filler); };
-  if (GetEntries(count, get_one, values) != 0) return -1;
-  store.LoadValues(std::move(values));
-  return 0;
+  const auto load = [&store](Values&& values) { store.LoadValues(std::move(values)); };
+  return GetEntries<Values>(count, get_one, load);
 }
 
 int WriteGroupBlock(YrOmStream* stream, const YrFieldStore& store) {
@@ -391,11 +387,9 @@ int ReadGroupBlock(YrOmStream* stream, YrFieldStore& store) {
   using Groups = YrFieldStore::GroupMap;
   std::int32_t count = 0;
   if (!GetMarker(stream, kGroupMarker) || !Io(stream, count)) return -1;
-  Groups groups;
   const auto get_one = [stream](Groups::Filler& filler) { return GetGroup(stream, filler); };
-  if (GetEntries(count, get_one, groups) != 0) return -1;
-  store.LoadGroups(std::move(groups));
-  return 0;
+  const auto load = [&store](Groups&& groups) { store.LoadGroups(std::move(groups)); };
+  return GetEntries<Groups>(count, get_one, load);
 }
 
 int WriteFieldStore(YrOmStream* stream, std::uint8_t marker, const YrFieldStore& store) {

@@ -183,10 +183,17 @@ class YrSharedMap {
       TakeArray(std::move(grown), room);
     }
 
+    // Values that move as bytes, as in Grow, slide over in one move of the entries' bytes; the
+    // entry at `at` then holds a stale copy, which the new one overwrites.
     void SlideIn(Entry* at, Key key, Value& value) {
-      for (Entry* slot = next_; slot != at; --slot) {
-        new (slot) Entry(std::move(slot[-1]));
-        slot[-1].~Entry();
+      if constexpr (SharedAsBytes<Value>::value || std::is_trivially_copyable_v<Value>) {
+        std::memmove(static_cast<void*>(at + 1), at,
+                     static_cast<std::size_t>(next_ - at) * sizeof(Entry));
+      } else {
+        for (Entry* slot = next_; slot != at; --slot) {
+          new (slot) Entry(std::move(slot[-1]));
+          slot[-1].~Entry();
+        }
       }
       new (at) Entry{key, std::move(value)};
       ++next_;

@@ -313,6 +313,18 @@ TEST_F(PartFile, KeepsTheActivePartWhenABlockCannotBeRead) {
   EXPECT_EQ(DummyAt(block_), before);
 }
 
+// The host finds a read block's factory through its own look-up, which a failure meant for a
+// plug-in's call neither counts nor spends.
+TEST_F(PartFile, ReadsBlocksWithoutSpendingAFailureMeantForAPlugInsFactoryLookUp) {
+  const int calls = CallCount(Call::kFactoryGet);
+  FailCall(Call::kFactoryGet);
+  ASSERT_EQ(ReadPart(path_).error, "");
+  EXPECT_EQ(DummyAt(block_)->values, kValues);
+  EXPECT_EQ(CallCount(Call::kFactoryGet), calls);
+  EXPECT_EQ(YrDbBaseFacGet(7, 42), nullptr);
+  EXPECT_EQ(YrDbBaseFacGet(7, 42), &factory_);
+}
+
 TEST_F(PartFile, RefusesARecordThatItsBlockLeavesPartlyUnread) {
   factory_.new_objects_omit_last_value = true;
   EXPECT_EQ(ReadPart(path_).error, "a block left its record partly unread");
