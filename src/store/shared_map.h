@@ -295,31 +295,29 @@ class YrSharedMap {
     return copy;
   }
 
-  // Runs act(value) on each value of the copy that has heap data, unless this array is plain, and
-  // marks both arrays plain when none has. If act throws, the copy's size counts the entries before
-  // the one that threw, which alone it then holds.
+  // Runs act(value) on each value of the copy, unless no value has heap data for it to act on,
+  // and then marks both arrays plain. If act throws, the copy's size counts the entries before the
+  // one that threw, which alone it then holds.
   template <typename Act>
   void FinishBytesCopy(YrSharedMap& copy, Act act) const {
     const std::uint32_t count = size();
     if (count == 0) return;
-    bool plain = true;
-    if (!IsPlain()) {
-      Entry* const entries = copy.Entries();
+    Entry* const entries = copy.Entries();
+    if (IsPlain() || std::none_of(entries, entries + count, [](const Entry& entry) {
+          return entry.value.HoldsHeapData();
+        })) {
+      MarkPlain();
+      copy.MarkPlain();
+    } else {
       std::uint32_t done = 0;
       try {
-        for (; done < count; ++done) {
-          if (!entries[done].value.HoldsHeapData()) continue;
-          act(entries[done].value);
-          plain = false;
-        }
+        for (; done < count; ++done) act(entries[done].value);
       } catch (...) {
         copy.header_->size = done;
         throw;
       }
-      if (plain) MarkPlain();
     }
     copy.header_->size = count;
-    if (plain) copy.MarkPlain();
   }
 
   static Value CopyValue(const Value& value) { return value; }
