@@ -26,7 +26,9 @@ inline constexpr YrSnapshotTag kSnapshot{};
 //
 // Value is trivially copyable, or has a Share() that copies it without the heap data behind it
 // (and may have an AddSharer(), after which a copy of its bytes shares as well, and a
-// TakeOwnBytes(), after which such a copy is a deep one).
+// TakeOwnBytes(), after which such a copy is a deep one; a value with either tells by
+// HoldsHeapData() whether it has heap data for them to act on, and is trivially destroyed when it
+// has none).
 template <typename Key, typename Value>
 class YrSharedMap {
  public:
@@ -48,8 +50,10 @@ class YrSharedMap {
     return *this;
   }
   ~YrSharedMap() {
-    if (!header_ || (--header_->owners & ~kInSlab) != 0) return;
-    for (Entry& entry : *this) entry.~Entry();
+    if (!header_ || (--header_->owners & kOwnerCount) != 0) return;
+    if (!IsPlain()) {
+      for (Entry& entry : *this) entry.~Entry();
+    }
     if (header_->owners & kInSlab) {
       YrSlabHeap::FreeSlot(header_);
     } else {
@@ -83,6 +87,7 @@ class YrSharedMap {
     }
     new (slot) Entry{key, std::move(value)};
     ++header_->size;
+    header_->owners &= ~kPlain;  // The value may hold heap data.
   }
 
   // A map of the entries in any order, in O(n log n): of entries with equal keys the first stays.
@@ -223,10 +228,17 @@ class YrSharedMap {
 
  private:
   struct Header {
-    std::uint32_t owners;  // With kInSlab set for an array in a slot of the slab heap.
+    std::uint32_t owners;  // With the flags below in its top bits.
     std::uint32_t size;
   };
+  // An array in a slot of the slab heap.
   static constexpr std::uint32_t kInSlab = std::uint32_t{1} << 31;
+  // An array that is known to hold no value with heap data behind it, so that a copy shares or
+  // owns everything once its bytes are copied, and its entries have nothing to release. Only a
+  // walk over the values that finds none sets it; an insert in place clears it. Nothing else puts
+  // a value into an array that it did not make, and a value never changes its kind.
+  static constexpr std::uint32_t kPlain = std::uint32_t{1} << 30;
+  static constexpr std::uint32_t kOwnerCount = ~(kInSlab | kPlain);
 
   // Where an array comes from. The arrays made whole at once, as a new block's defaults, a record
   // read, a copy, or the private copy that a change set's first write makes of an array that a
@@ -260,11 +272,8 @@ class YrSharedMap {
   // which is most of the cost of a change set's first scalar write.
   YrSharedMap ShareCopy() const {
     if constexpr (SharedAsBytes<Value>::value) {
-      YrSharedMap copy = Allocate(size(), kFresh);
-      if (size() == 0) return copy;
-      std::memcpy(static_cast<void*>(copy.Entries()), Entries(), size() * sizeof(Entry));
-      copy.header_->size = size();
-      for (const Entry& entry : *this) entry.value.AddSharer();
+      YrSharedMap copy = BytesOf();
+      FinishBytesCopy(copy, [](Value& value) { value.AddSharer(); });
       return copy;
     } else {
       return Copy(size(), &ShareValue, kFresh);
@@ -275,22 +284,47 @@ class YrSharedMap {
   // each value then taking heap data of its own. The size counts only the values that own theirs,
   // so a copy that fails half-way releases nothing of this map.
   YrSharedMap BytesCopy() const {
-    const std::uint32_t count = size();
-    YrSharedMap copy = Allocate(count, kFresh);
-    if (count == 0) return copy;
-    Entry* const entries = copy.Entries();
-    std::memcpy(static_cast<void*>(entries), Entries(), count * sizeof(Entry));
+    YrSharedMap copy = BytesOf();
     if constexpr (CopiedAsBytes<Value>::value) {
-      std::uint32_t owned = 0;
+      FinishBytesCopy(copy, [](Value& value) { value.TakeOwnBytes(); });
+    } else if (copy.header_) {
+      copy.header_->size = size();
+    }
+    return copy;
+  }
+
+  // A fresh array with this map's entries in its bytes, and a size of 0 until a copy is finished.
+  YrSharedMap BytesOf() const {
+    YrSharedMap copy = Allocate(size(), kFresh);
+    if (size() != 0) {
+      std::memcpy(static_cast<void*>(copy.Entries()), Entries(), size() * sizeof(Entry));
+    }
+    return copy;
+  }
+
+  // Runs act(value) on each value of the copy, unless no value has heap data for it to act on,
+  // and then marks both arrays plain. If act throws, the copy's size counts the entries before the
+  // one that threw, which alone it then holds.
+  template <typename Act>
+  void FinishBytesCopy(YrSharedMap& copy, Act act) const {
+    const std::uint32_t count = size();
+    if (count == 0) return;
+    Entry* const entries = copy.Entries();
+    if (IsPlain() || std::none_of(entries, entries + count, [](const Entry& entry) {
+          return entry.value.HoldsHeapData();
+        })) {
+      MarkPlain();
+      copy.MarkPlain();
+    } else {
+      std::uint32_t done = 0;
       try {
-        for (; owned < count; ++owned) entries[owned].value.TakeOwnBytes();
+        for (; done < count; ++done) act(entries[done].value);
       } catch (...) {
-        copy.header_->size = owned;
+        copy.header_->size = done;
         throw;
       }
     }
     copy.header_->size = count;
-    return copy;
   }
 
   static Value CopyValue(const Value& value) { return value; }
@@ -411,7 +445,10 @@ class YrSharedMap {
     return copy;
   }
 
-  bool IsShared() const { return header_ && (header_->owners & ~kInSlab) > 1; }
+  bool IsShared() const { return header_ && (header_->owners & kOwnerCount) > 1; }
+  bool IsPlain() const { return header_->owners & kPlain; }
+  // Of the array, whichever maps share it. Only for a walk's finding: see kPlain.
+  void MarkPlain() const { header_->owners |= kPlain; }
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
 
   // Field ids mostly run densely from the first (0 for a type's fields, 1 for the system fields),

@@ -54,6 +54,8 @@ class YrValue {
     if (code_ == YR_TYPE_DATA) CopyBytes();
   }
   void Unshare();
+  // Whether the value has heap data behind it, which AddSharer and TakeOwnBytes act on.
+  bool HoldsHeapData() const { return code_ == YR_TYPE_DATA; }
 
   YrType Code() const { return code_; }
 

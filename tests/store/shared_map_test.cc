@@ -237,6 +237,57 @@ TEST_F(SharedMap, FillerKeepsEachValueOwnedOnce) {
   EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u) << "a filler left unfinished";
 }
 
+using ValueMap = YrSharedMap<std::uint32_t, YrValue>;
+
+const YrBytes* BytesAt(const ValueMap& map, std::uint32_t key) {
+  const YrBytes* bytes = nullptr;
+  const YrValue* value = map.Find(key);
+  return value && value->Get<Data>(bytes) ? bytes : nullptr;
+}
+
+// A copy whose walk finds no byte data lets the copies of that array skip theirs. Byte data that
+// enters such an array afterwards, in its place when the array has room or in a new one when it
+// has none, is shared and owned as in any other; and the array, private again, stays in place.
+TEST_F(SharedMap, SharesAndOwnsByteDataThatEntersAnArrayCopiedWithoutAny) {
+  struct Copy {
+    const char* what;
+    ValueMap (*make)(const ValueMap&);
+  } copies[] = {
+      {"shared, then made private", [](const ValueMap& map) {
+         ValueMap copy = map;
+         copy.Unshare();
+         return copy;
+       }},
+      {"deep", [](const ValueMap& map) { return map.DeepCopy(); }},
+  };
+  for (const std::uint32_t scalars : {9u, 17u}) {  // Without room for one more, and with it.
+    for (const Copy& copy : copies) {
+      SCOPED_TRACE(std::to_string(scalars) + " scalars, copy " + copy.what);
+      {
+        ValueMap made;
+        for (std::uint32_t key = 0; key < scalars; ++key) made.Insert(key, YrValue(YrKind<int>(), 7));
+        ValueMap map = made.DeepCopy();
+        const ValueMap before = copy.make(map);
+        const auto* array = map.begin();
+        map.Unshare();
+        EXPECT_EQ(map.begin(), array) << "a private array stays in place";
+
+        map.Insert(100, YrValue(YrKind<Data>(), YrBytes("first")));
+        ValueMap after = copy.make(map);
+        map.Unshare();
+        map.Find(100)->Unshare();
+        map.Find(100)->AssignData("second");
+        ASSERT_TRUE(BytesAt(after, 100));
+        EXPECT_EQ(*BytesAt(after, 100), "first");
+        map = ValueMap();
+        EXPECT_EQ(*BytesAt(after, 100), "first") << "the copy holds bytes of its own";
+        EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 1u);
+      }
+      EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u);
+    }
+  }
+}
+
 // A record lists one run of ascending keys and then another, which the load merges rather than
 // sorts; other orders are sorted. Either way the first entry of a key stays.
 TEST_F(SharedMap, LoadKeepsTheFirstEntryOfEachKeyInEveryOrder) {
