@@ -105,8 +105,13 @@ class YrAddressSet {
     return last_ = found->second.get();
   }
 
-  // Throws std::bad_alloc, with the set as it was, when a new stretch finds no memory.
+  // Throws std::bad_alloc, with the set as it was, when a new stretch finds no memory. The stretch
+  // met last is tested inline; the rest is apart, so that an insert into it saves no registers.
   Stretch& FindOrAdd(std::uintptr_t number) {
+    if (last_ && last_->number == number) return *last_;
+    return FindOrAddRarely(number);
+  }
+  [[gnu::noinline]] Stretch& FindOrAddRarely(std::uintptr_t number) {
     if (Stretch* stretch = Find(number)) return *stretch;
     auto stretch = std::make_unique<Stretch>();
     stretch->number = number;
