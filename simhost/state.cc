@@ -17,7 +17,12 @@ void Discard(std::unique_ptr<Part> part) {
   part->objects.ForEach([](Object& object) { ReleaseImplementations(object); });
 }
 
-Host* NewHost() { return new Host; }
+Host* the_host = nullptr;  // Constant-initialised: valid before any constructor runs.
+
+Host& MakeHost() {
+  if (!the_host) the_host = new Host;
+  return *the_host;
+}
 
 bool FailsNow(Fault& fault) { return fault.failing_calls.erase(fault.calls) != 0; }
 

@@ -227,12 +227,11 @@ struct Host {
 };
 
 // Never destroyed: a plug-in still calls the host while it unloads. Inline, as nearly every call
-// of the host asks for it.
-Host* NewHost();
-inline Host& TheHost() {
-  static Host* const host = NewHost();  // Out of line, so that a call's fast path stays lean.
-  return *host;
-}
+// of the host asks for it: a plain pointer, null before the first call makes the host, so that
+// the calls of one function share one load of it and no initialisation guard.
+extern Host* the_host;
+Host& MakeHost();  // Out of line, so that a call's fast path stays lean.
+inline Host& TheHost() { return the_host ? *the_host : MakeHost(); }
 
 // The host's own copy of a block class, which stays. Throws std::bad_alloc for a class new to the
 // host, with the host as it was.
