@@ -3,23 +3,6 @@
 #include "simhost/memory_stream.h"
 #include "state.h"
 
-namespace simhost {
-
-bool MemoryStream::MoveText(std::string& text) {
-  std::uint64_t size = text.size();
-  if (!MoveBits(size, 4)) return false;
-  if (direction != 0) {
-    MakeRoom(this->size() + text.size());
-    text.copy(Advance(text.size()), text.size());
-    return true;
-  }
-  if (!CanRead(size)) return false;
-  text.assign(Advance(size), size);
-  return true;
-}
-
-}  // namespace simhost
-
 namespace {
 
 using simhost::Call;

@@ -96,9 +96,6 @@ class ORRA_API MemoryStream : public YrOmStream {
     return true;
   }
 
-  // Moves a 32-bit length and that many bytes.
-  bool MoveText(std::string& text);
-
   // Of a writing stream: puts the low `width` bytes of `bits` over those written at `at`.
   void Overwrite(std::size_t at, std::uint64_t bits, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) bytes_[at + i] = static_cast<char>(bits >> (8 * i));
