@@ -45,11 +45,12 @@ class YrObj : public YrDbBaseObj {
   std::uint16_t GetVersion() const {
     return data_ ? data_->Header().Version() : LastStamp().version;
   }
+  // What the object answers while it has no block.
   void Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version) {
     stamp_ = YrObjStamps::NumberOf(module, type, version);
   }
-  // Inline, with a number of YrObjStamps: every object that a factory makes, a snapshot's too, is
-  // stamped.
+  // The same with the class's number in YrObjStamps, which a factory keeps: every object that a
+  // factory makes, a snapshot's too, is stamped.
   void SetStamp(std::uint32_t stamp) { stamp_ = stamp; }
 
   // ---- The host's entries
