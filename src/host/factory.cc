@@ -70,7 +70,7 @@ void YrFactory::Delete(YrDbBaseObj* object) {
 YrObj* YrFactory::CreateWithDefaults() { return Stamped(NewDefaultObj()); }
 
 YrObj* YrFactory::Stamped(YrObj* object) const {
-  if (object) object->Stamp(GetModule(), GetType(), GetVersion());
+  if (object) object->SetStamp(stamp_);
   return object;
 }
 

@@ -31,9 +31,15 @@ class YrFactory : public YrDbBaseFac {
 
  protected:
   YrFactory(std::uint32_t module, std::uint32_t type, std::uint16_t version)
-      : module_(module), type_(type), version_(version) {}
+      : module_(module),
+        type_(type),
+        version_(version),
+        stamp_(YrObjStamps::NumberOf(module, type, version)) {}
 
-  void SetVersion(std::uint16_t version) { version_ = version; }
+  void SetVersion(std::uint16_t version) {
+    stamp_ = YrObjStamps::NumberOf(module_, type_, version);
+    version_ = version;
+  }
 
  private:
   // Both are held by YrObjectStore once made.
@@ -45,6 +51,7 @@ class YrFactory : public YrDbBaseFac {
   std::uint32_t module_;
   std::uint32_t type_;
   std::uint16_t version_;
+  std::uint32_t stamp_;  // The three above as a number of YrObjStamps, as objects keep them.
 };
 
 class YrFactoryEntity final : public YrFactory {

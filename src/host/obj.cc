@@ -109,14 +109,8 @@ template <typename Data>
   // The host makes the twin through this block's own factory, so it is nearly always of this
   // block's class.
   auto* twin = CastFrom<YrObjWith>(target, typeid(*this));
-  if (!twin || twin->data_ || !data_) return nullptr;
-  // An entity from the fallback factory learns its real type here.
-  if constexpr (std::is_same_v<Data, YrEntityData>) {
-    const YrDataHeader& header = data_->Header();
-    Stamp(header.Module(), header.Type(), header.Version());
-    twin->Stamp(header.Module(), header.Type(), header.Version());
-  }
-  return twin;
+  // An entity from the fallback factory learns its real type with the block that it gets.
+  return !twin || twin->data_ || !data_ ? nullptr : twin;
 }
 
 template <typename Data>
@@ -136,22 +130,23 @@ int YrObjWith<Data>::MoveTo(YrDbBaseObj* target) {
   YrObjWith* twin = PrepareTarget(target);
   if (!twin) return -1;
   data_->GetChangeState().DropHolders();
-  twin->data_ = std::move(data_);
+  twin->data_ = ReleaseData();
   EndWatches();
   return 0;
 }
 
+// Inline, as the snapshot is: the host's touch of every block that an edit changes comes this way.
 template <typename Data>
 template <typename Copy>
-int YrObjWith<Data>::CopyBlockTo(YrDbBaseObj* target, Copy copy) {
+[[gnu::always_inline]] inline int YrObjWith<Data>::CopyBlockTo(YrDbBaseObj* target, Copy copy) {
   YrObjWith* twin = PrepareTarget(target);
   if (!twin) return -1;
-  twin->SetData(copy(*GetData()));
+  twin->data_ = copy(*GetData());  // PrepareTarget found it without a block.
   return 0;
 }
 
 template <typename Data>
-int YrObjWith<Data>::SnapshotTo(YrDbBaseObj* target) {
+[[gnu::always_inline]] inline int YrObjWith<Data>::SnapshotTo(YrDbBaseObj* target) {
   return CopyBlockTo(target,
                      [](const Data& from) { return std::make_unique<Data>(from, kSnapshot); });
 }
@@ -172,7 +167,7 @@ int YrObjWith<Data>::Write(YrOmStream* stream) {
 
 template <typename Data>
 int YrObjWith<Data>::ReadBlock(YrOmStream* stream) {
-  data_.reset();
+  ReleaseData();
   auto block = std::make_unique<Data>(/*tracking=*/true);
   block->GetChangeState().Begin();
   if (ReadRecord(stream, *block) != 0) return -1;
@@ -188,14 +183,13 @@ int YrObjWith<Data>::Upgrade() {
 template <typename Data>
 void YrObjWith<Data>::FinishRead() {
   // The upgrade's answer does not matter: the data that was read stays either way.
-  CatchAll(-1, [this] { return Upgrade(); });
+  CatchAll(-1, [this] { return YrObjWith::Upgrade(); });
   if (data_) data_->GetChangeState().ResetCopies();
 }
 
-int YrObjEntity::Read(YrOmStream* stream) {
+template <typename Data>
+int YrObjWith<Data>::Read(YrOmStream* stream) {
   if (ReadBlock(stream) != 0) return -1;
-  const YrDataHeader& header = GetData()->Header();
-  Stamp(header.Module(), header.Type(), header.Version());
   FinishRead();
   return 0;
 }
@@ -207,11 +201,8 @@ int YrObjRoot::Read(YrOmStream* stream) {
   return 0;
 }
 
-int YrObjTask::Read(YrOmStream* stream) {
-  if (ReadBlock(stream) != 0) return -1;
-  FinishRead();
-  return 0;
-}
+// Each edited entity has two, its own and the host's snapshot, in slab slots of this size.
+static_assert(sizeof(YrObjEntity) <= 32);
 
 template class YrObjWith<YrEntityData>;
 template class YrObjWith<YrRootData>;

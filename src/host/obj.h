@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "host/obj_stamp.h"
 #include "host/obj_watch.h"
 #include "host/orra/blocks.h"
 #include "store/obj_data.h"
@@ -36,15 +37,21 @@ class YrObj : public YrDbBaseObj {
   ~YrObj() override;  // Tells every watch.
 
   YrObjData* GetData() const { return data_.get(); }  // Null until a block is made or received.
-  std::uint32_t GetModule() const { return module_; }
-  std::uint32_t GetType() const { return type_; }
-  std::uint16_t GetVersion() const { return version_; }
-  // Inline: every object that a factory makes, a snapshot's too, is stamped.
-  void Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version) {
-    module_ = module;
-    type_ = type;
-    version_ = version;
+
+  // The class of the block's header; without a block, what the object was stamped with: by its
+  // factory, or from the block that it held last.
+  std::uint32_t GetModule() const { return data_ ? data_->Header().Module() : LastStamp().module; }
+  std::uint32_t GetType() const { return data_ ? data_->Header().Type() : LastStamp().type; }
+  std::uint16_t GetVersion() const {
+    return data_ ? data_->Header().Version() : LastStamp().version;
   }
+  // What the object answers while it has no block.
+  void Stamp(std::uint32_t module, std::uint32_t type, std::uint16_t version) {
+    stamp_ = YrObjStamps::NumberOf(module, type, version);
+  }
+  // The same with the class's number in YrObjStamps, which a factory keeps: every object that a
+  // factory makes, a snapshot's too, is stamped.
+  void SetStamp(std::uint32_t stamp) { stamp_ = stamp; }
 
   // ---- The host's entries
 
@@ -96,13 +103,19 @@ class YrObj : public YrDbBaseObj {
   virtual int HandleUserMsg(YrObjMsg* msg);
 
  private:
-  // First, so that they take the room that the host's base leaves after its index.
-  std::uint32_t module_ = kUnknownId;
-  std::uint32_t type_ = kUnknownId;
-  std::uint16_t version_ = kUnknownVersion;
+  // First, so that it takes the room that the host's base leaves after its index.
+  std::uint32_t stamp_ = YrObjStamps::kUnknown;
+
+  const YrObjStamp& LastStamp() const { return YrObjStamps::At(stamp_); }
 
  protected:
   std::unique_ptr<YrObjData> data_;
+
+  // Gives up the block, and keeps its class for the object to answer without it.
+  std::unique_ptr<YrObjData> ReleaseData() {
+    if (data_) Stamp(data_->Header().Module(), data_->Header().Type(), data_->Header().Version());
+    return std::move(data_);
+  }
 
   // Tells every watch that the object is gone for it: destroyed, or its block moved away.
   void EndWatches();
@@ -135,7 +148,10 @@ template <typename Data>
 class YrObjWith : public YrObj {
  public:
   Data* GetData() const { return static_cast<Data*>(data_.get()); }
-  void SetData(std::unique_ptr<Data> data) { data_ = std::move(data); }
+  void SetData(std::unique_ptr<Data> data) {
+    ReleaseData();
+    data_ = std::move(data);
+  }
 
   // A free object moves its block to the target, an object in the list of the running net copy
   // makes a deep copy, and any other a snapshot. Here, where the block's class is known, so that
@@ -146,8 +162,10 @@ class YrObjWith : public YrObj {
   int SnapshotTo(YrDbBaseObj* target) final;
   int DeepCopyTo(YrDbBaseObj* target) final;
 
-  // Root and task share the record of their block kind; an entity has its own.
+  // Root and task share the record of their block kind; an entity has its own. An entity takes
+  // module, type and version from the record, where one of the fallback class keeps its real type.
   int Write(YrOmStream* stream) override;
+  int Read(YrOmStream* stream) override;
   int Upgrade() override;
 
  protected:
@@ -171,9 +189,6 @@ extern template class YrObjWith<YrTaskData>;
 class YrObjEntity final : public YrObjWith<YrEntityData> {
  public:
   int PropagateNetMsg(YrObjMsg* msg) override;
-  // Takes module, type and version from the record, where an entity of the fallback class keeps
-  // its real type.
-  int Read(YrOmStream* stream) override;
 
   // Asks the method that a module has registered for the type, if there is one.
   int HandleUserMsg(YrObjMsg* msg) override;
@@ -189,7 +204,6 @@ class YrObjRoot final : public YrObjWith<YrRootData> {
 class YrObjTask final : public YrObjWith<YrTaskData> {
  public:
   int PropagateNetMsg(YrObjMsg* msg) override;
-  int Read(YrOmStream* stream) override;
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

@@ -58,6 +58,22 @@ TEST_F(Factory, GivesEachNewEntityItsOwnCopyOfTheDefaultsRegisteredWhenItIsMade)
   EXPECT_THAT(Alerts(), IsEmpty());
 }
 
+// An empty object answers its class from what the factory stamped it with, which must follow the
+// factory's version as it is raised.
+TEST_F(Factory, StampsAnEmptyObjectWithTheVersionThatTheFactoryHasNow) {
+  YrFactoryEntity* factory = Factories().FindEntity(kListed.module, kListed.type);
+  for (std::uint16_t version : {3, 5, 5, 9}) {
+    factory->RaiseVersion(version);
+    const auto* empty = static_cast<YrObj*>(factory->Create());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetData(), nullptr);
+    EXPECT_EQ(IdsOf(*empty), std::make_tuple(kListed.module, kListed.type, +version));
+    EXPECT_EQ(IdsOf(*static_cast<YrObj*>(Factories().FindEntity(2, 77)->Create())),
+              std::make_tuple(2u, 77u, 3))
+        << "another type's, made between";
+  }
+}
+
 TEST_F(Factory, ReportsADefaultThatCannotBeAddedForEveryNewEntity) {
   YrPropertyBuilder own(kListed.module, kListed.type);
   own.AddField(1, Data{"clash", 5});  // The kind's name field.

@@ -1,8 +1,11 @@
 #include "host/obj.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -105,6 +108,66 @@ TEST_F(Object, RefusesATargetThatHasABlockOrIsOfAnotherClass) {
   EXPECT_EQ(occupied->GetType(), kUnlisted.type);
   EXPECT_EQ(StoredTask()->CopyTo(&root), -1);
   EXPECT_EQ(YrObjRoot().CopyTo(&root), -1);
+}
+
+// The host asks an object its class between making it and filling it, and after its block has
+// gone: without a block it answers the class that it was made for or that its last block had.
+TEST_F(Object, AnswersTheClassOfItsBlockOrWithoutOneTheLastItKnew) {
+  using Ids = std::tuple<std::uint32_t, std::uint32_t, int>;
+  const Ids unlisted{kUnlisted.module, kUnlisted.type, 3};
+  const Ids fallback{kBaseModule, kFallbackType, 0};
+  YrDbBaseFac* const fallback_factory = YrDbBaseFacGet(kBlockFamily, kFallbackKey);
+  const auto made_by_fallback = [&] { return static_cast<YrObj*>(fallback_factory->Create()); };
+  const auto read_fails = [](YrObj* object) {
+    simhost::MemoryStream truncated(std::string(1, '\1'));
+    EXPECT_NE(object->Io(&truncated), 0);
+    return object;
+  };
+  const auto snapshot_of_unlisted = [&] {
+    YrObj* snapshot = made_by_fallback();
+    EXPECT_EQ(StoredEntity(kUnlisted)->CopyTo(snapshot), 0);
+    return snapshot;
+  };
+  struct Case {
+    const char* name;
+    std::function<YrObj*()> make;
+    bool has_block;
+    Ids ids;
+  };
+  const Case cases[] = {
+      {"made by the fallback factory", made_by_fallback, false, fallback},
+      {"made by its type's factory",
+       [] { return static_cast<YrObj*>(Factories().FindEntity(1, 10)->Create()); }, false,
+       Ids{kListed.module, kListed.type, 3}},
+      {"a snapshot under the fallback class", snapshot_of_unlisted, true, unlisted},
+      {"a snapshot whose block moved on, as the host's undo has it",
+       [&] {
+         YrObj* snapshot = snapshot_of_unlisted();
+         EXPECT_EQ(snapshot->CopyTo(made_by_fallback()), 0);
+         return snapshot;
+       },
+       false, unlisted},
+      {"the move's target",
+       [&] {
+         YrObj* target = made_by_fallback();
+         EXPECT_EQ(FreeEntity(kUnlisted)->CopyTo(target), 0);
+         return target;
+       },
+       true, unlisted},
+      {"made, then a read fails", [&] { return read_fails(made_by_fallback()); }, false, fallback},
+      {"a snapshot, then a read fails", [&] { return read_fails(snapshot_of_unlisted()); }, false,
+       unlisted},
+      {"a root without a block",
+       [] { return static_cast<YrObj*>(Factories().RootFactory()->Create()); }, false,
+       Ids{kBaseModule, kRootType, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const YrObj* object = c.make();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetData() != nullptr, c.has_block);
+    EXPECT_EQ(Ids(object->GetModule(), object->GetType(), object->GetVersion()), c.ids);
+  }
 }
 
 // The cast answers as dynamic_cast does, whether or not the object is of the class expected.
@@ -252,7 +315,6 @@ TEST_F(VisitGuard, AnotherMessageJoinsAtTheLastIndexAndStartsAnewElsewhere) {
   EXPECT_FALSE(YrNetOpState::IsVisited(1, first) || YrNetOpState::IsVisited(1, unrelated));
   EXPECT_TRUE(YrNetOpState::IsVisited(3, unrelated));
 }
-
 
 // Records what it hears; the watch list of an object is linked through the watches themselves.
 class Listener final : public YrObjWatch {
