@@ -17,10 +17,10 @@ using Registry = YrSchemaRegistry;
 // Whether the store holds every id of the strictly ascending list: one walk along its two maps,
 // which ascend as well, in place of a look-up for each id.
 bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
-  const auto* value = store.Values().begin();
-  const auto* const values_end = store.Values().end();
-  const auto* group = store.Groups().begin();
-  const auto* const groups_end = store.Groups().end();
+  auto value = store.Values().begin();
+  const auto values_end = store.Values().end();
+  auto group = store.Groups().begin();
+  const auto groups_end = store.Groups().end();
   // An entry that holds an id cannot hold the next, which is greater: both walks pass it. The
   // value that holds an id is mostly the one after the last id's, so that is tried before a walk.
   for (const std::uint32_t id : ids) {

@@ -63,7 +63,7 @@ YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
 int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,
                                       std::vector<YrIndexSlot>& slots) {
   if (!IsNetOpInProgress() && CopyOnWriteValues().failed) return AlertCaeDbError();
-  for (auto& [id, value] : values_) {
+  for (auto&& [id, value] : values_) {
     YrIndexSlot slot;
     if (!value.GetHandleSlot(slot)) continue;
     ids.push_back(id);

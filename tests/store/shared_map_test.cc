@@ -133,7 +133,7 @@ TEST_F(SharedMap, CopiesAnArrayOnlyWhileAnotherMapSharesIt) {
       source.DeepCopy(), std::move(source),
       YrSharedMap<std::uint32_t, int>::Load(std::move(entries))};
   for (auto& map : maps) {
-    const auto* array = map.begin();
+    const auto array = map.begin();
     map.Unshare();
     EXPECT_EQ(map.begin(), array) << "a private array stays in place";
     const YrSharedMap<std::uint32_t, int> sharer = map;
@@ -268,7 +268,7 @@ TEST_F(SharedMap, SharesAndOwnsByteDataThatEntersAnArrayCopiedWithoutAny) {
         for (std::uint32_t key = 0; key < scalars; ++key) made.Insert(key, YrValue(YrKind<int>(), 7));
         ValueMap map = made.DeepCopy();
         const ValueMap before = copy.make(map);
-        const auto* array = map.begin();
+        const auto array = map.begin();
         map.Unshare();
         EXPECT_EQ(map.begin(), array) << "a private array stays in place";
 
