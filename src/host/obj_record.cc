@@ -248,10 +248,11 @@ bool GetGroup(YrOmStream* stream, Filler& groups) {
 template <typename Map, typename PutEntry>
 bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
   for (const bool data : {false, true}) {
-    for (const auto& entry : map) {
-      const bool is_data = entry.value.Code() == YR_TYPE_DATA;
-      if (is_data == data && !put_entry(entry.key, entry.value)) return false;
-    }
+    const bool put = map.VisitWhile([&](auto key, const auto& value) {
+      const bool is_data = value.Code() == YR_TYPE_DATA;
+      return is_data != data || put_entry(key, value);
+    });
+    if (!put) return false;
   }
   return true;
 }

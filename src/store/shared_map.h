@@ -142,6 +142,27 @@ class YrSharedMap {
   const_iterator begin() const { return At<true>(0); }
   const_iterator end() const { return At<true>(size()); }
 
+  // Calls visit(key, value) for each entry by ascending key until one returns false; whether none
+  // did. A walk that branches once on the layout, for the walks that a save makes.
+  template <typename Visit>
+  bool VisitWhile(Visit visit) const {
+    const std::uint32_t count = size();
+    if (count == 0) return true;
+    const Value* const values = Values();
+    if (IsDense()) {
+      const Key first = header_->base;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (!visit(static_cast<Key>(first + i), values[i])) return false;
+      }
+    } else {
+      const KeySlot* const keys = Keys();
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (!visit(Key(keys[i]), values[i])) return false;
+      }
+    }
+    return true;
+  }
+
   const Value* Find(Key key) const {
     if (!header_) return nullptr;
     if (IsDense()) {
@@ -548,8 +569,12 @@ class YrSharedMap<Key, Value>::Filler {
   }
 
   YrSharedMap Finish() && {
+    if (!dense_ && ordered_ && KeysRunDensely()) {
+      last_ = keys_[size_ - 1];
+      MoveTo(size_, true);
+    }
     SetSize();
-    if (dense_ || (ordered_ && !KeysRunDensely())) return std::move(map_);
+    if (dense_ || ordered_) return std::move(map_);
     Value* const values = values_;
     const KeySlot* const keys = keys_;
     return LoadFrom(
@@ -575,10 +600,23 @@ class YrSharedMap<Key, Value>::Filler {
 
   [[gnu::noinline]] void AddRarely(Key key, Value& value) {
     if (dense_) {
-      if (size_ == 0 || (key == last_ + 1 && key != 0)) {  // Only the room ran out.
-        Grow();
-        new (values_ + size_++) Value(std::move(value));
-        last_ = key;
+      // A record lists its byte data last, so a key just below the first, as the name's among the
+      // system fields, slides in at the front, within the moves that sliding in may cost.
+      const Key first = static_cast<Key>(last_ + 1 - size_);
+      const bool follows = size_ == 0 || (key == last_ + 1 && key != 0);
+      const bool precedes =
+          !follows && first != 0 && key == first - 1 && slides_ + size_ <= 2 * kTrustedRoom + size_;
+      if (follows || precedes) {
+        if (size_ == room_) Grow();
+        if (follows) {
+          new (values_ + size_++) Value(std::move(value));
+          last_ = key;
+        } else {
+          slides_ += size_;
+          SlideValues(0);
+          new (values_) Value(std::move(value));
+          ++size_;
+        }
         return;
       }
       TurnKeyed();
@@ -600,8 +638,9 @@ class YrSharedMap<Key, Value>::Filler {
     Append(key, value);
   }
 
+  // Of a keyed array whose keys ascend.
   bool KeysRunDensely() const {
-    return size_ == 0 || Key(keys_[size_ - 1]) - Key(keys_[0]) == size_ - 1;
+    return size_ != 0 && Key(keys_[size_ - 1]) - Key(keys_[0]) == size_ - 1;
   }
 
   void Grow() {
@@ -643,6 +682,16 @@ class YrSharedMap<Key, Value>::Filler {
   // Values that move as bytes, as in MoveTo, slide over in one move of their bytes; the slot at
   // `position` then holds a stale copy, which the new value overwrites.
   void SlideIn(std::uint32_t position, Key key, Value& value) {
+    SlideValues(position);
+    new (values_ + position) Value(std::move(value));
+    std::memmove(static_cast<void*>(keys_ + position + 1), keys_ + position,
+                 (size_ - position) * sizeof(KeySlot));
+    keys_[position] = key;
+    ++size_;
+  }
+
+  // Moves the values from `position` on one slot up, into the room at hand.
+  void SlideValues(std::uint32_t position) {
     if constexpr (kMovedAsBytes) {
       std::memmove(static_cast<void*>(values_ + position + 1), values_ + position,
                    (size_ - position) * sizeof(Value));
@@ -652,11 +701,6 @@ class YrSharedMap<Key, Value>::Filler {
         values_[slot - 1].~Value();
       }
     }
-    new (values_ + position) Value(std::move(value));
-    std::memmove(static_cast<void*>(keys_ + position + 1), keys_ + position,
-                 (size_ - position) * sizeof(KeySlot));
-    keys_[position] = key;
-    ++size_;
   }
 
   YrSharedMap map_;  // Its size, and a dense one's first key, are set when the filler is done.
