@@ -142,27 +142,6 @@ class YrSharedMap {
   const_iterator begin() const { return At<true>(0); }
   const_iterator end() const { return At<true>(size()); }
 
-  // Calls visit(key, value) for each entry by ascending key until one returns false; whether none
-  // did. A walk that branches once on the layout, for the walks that a save makes.
-  template <typename Visit>
-  bool VisitWhile(Visit visit) const {
-    const std::uint32_t count = size();
-    if (count == 0) return true;
-    const Value* const values = Values();
-    if (IsDense()) {
-      const Key first = header_->base;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if (!visit(static_cast<Key>(first + i), values[i])) return false;
-      }
-    } else {
-      const KeySlot* const keys = Keys();
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if (!visit(Key(keys[i]), values[i])) return false;
-      }
-    }
-    return true;
-  }
-
   const Value* Find(Key key) const {
     if (!header_) return nullptr;
     if (IsDense()) {
@@ -174,26 +153,33 @@ class YrSharedMap {
   }
   Value* Find(Key key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
 
+  // Whether the map holds every key from `low` to `high`, which is not below it.
+  bool HoldsEvery(Key low, Key high) const {
+    if (!header_) return false;
+    const std::uint32_t count = header_->size;
+    if (IsDense()) {
+      return static_cast<Key>(low - header_->base) < count &&
+             static_cast<Key>(high - header_->base) < count;
+    }
+    const std::uint32_t at = KeyedLowerBound(low);
+    const Key span = high - low;
+    return at != count && Keys()[at] == low && span < count - at && Keys()[at + span] == high;
+  }
+
   // Adds the key to this map alone. A key that is present keeps its value.
   void Insert(Key key, Value value) {
-    const std::uint32_t count = size();
-    std::uint32_t position = 0;
-    if (count != 0) {
-      if (IsDense()) {
-        if (static_cast<Key>(key - header_->base) < count) return;
-        position = key < header_->base ? 0 : count;
-      } else {
-        position = KeyedLowerBound(key);
-        if (position != count && Keys()[position] == key) return;
-      }
-    }
-    const bool dense = RunsDenselyWith(key);
-    if (count == 0 || IsShared() || dense != IsDense() || count == CapacityFor(count)) {
-      *this = CopyWith(position, key, std::move(value), dense);
-    } else {
-      InsertInPlace(position, key, std::move(value));
-    }
-    header_->owners &= ~kPlain;  // The value may hold heap data.
+    if (!Find(key)) InsertAbsent(key, std::move(value));
+  }
+
+  // Calls visit(key, value) for each entry by ascending key until one returns false; whether none
+  // did. Cheaper than a walk of iterators, for the walks over every block.
+  template <typename Visit>
+  bool VisitWhile(Visit visit) const {
+    return VisitIn(*this, visit);
+  }
+  template <typename Visit>
+  bool VisitWhile(Visit visit) {
+    return VisitIn(*this, visit);
   }
 
   // A map of the entries in any order, in O(n log n): of entries with equal keys the first stays.
@@ -274,6 +260,47 @@ class YrSharedMap {
   // Values that move as a copy of their bytes, after which the old bytes own nothing.
   static constexpr bool kMovedAsBytes =
       SharedAsBytes<Value>::value || std::is_trivially_copyable_v<Value>;
+
+  [[gnu::noinline]] void InsertAbsent(Key key, Value&& value) {
+    const std::uint32_t count = size();
+    std::uint32_t position = 0;
+    if (count != 0) {
+      if (IsDense()) {
+        if (static_cast<Key>(key - header_->base) < count) return;
+        position = key < header_->base ? 0 : count;
+      } else {
+        position = KeyedLowerBound(key);
+        if (position != count && Keys()[position] == key) return;
+      }
+    }
+    const bool dense = RunsDenselyWith(key);
+    if (count == 0 || IsShared() || dense != IsDense() || count == CapacityFor(count)) {
+      *this = CopyWith(position, key, std::move(value), dense);
+    } else {
+      InsertInPlace(position, key, std::move(value));
+    }
+    header_->owners &= ~kPlain;  // The value may hold heap data.
+  }
+
+  // One loop for either layout: a visit that the loop holds once stays inline.
+  template <typename Self, typename Visit>
+  static bool VisitIn(Self& self, Visit& visit) {
+    const std::uint32_t count = self.size();
+    if (count == 0) return true;
+    const auto values = ValuesOf(self);
+    const KeySlot* const keys = self.IsDense() ? nullptr : self.Keys();
+    const Key first = self.header_->base;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!visit(keys ? Key(keys[i]) : static_cast<Key>(first + i), values[i])) return false;
+    }
+    return true;
+  }
+
+  template <typename Self>
+  static auto ValuesOf(Self& self) {
+    return static_cast<std::conditional_t<std::is_const_v<Self>, const Value*, Value*>>(
+        self.Values());
+  }
 
   template <bool kConst>
   Iterator<kConst> At(std::uint32_t i) const {
@@ -378,8 +405,8 @@ class YrSharedMap {
     YrSharedMap map;
     if (room == 0) return map;
     const std::size_t capacity = CapacityFor(room);
-    const std::size_t entry = sizeof(Value) + (dense ? 0 : sizeof(KeySlot));
-    const std::size_t bytes = sizeof(Header) + capacity * entry;
+    const std::size_t bytes = sizeof(Header) + (dense ? capacity * sizeof(Value)
+                                                      : capacity * (sizeof(Value) + sizeof(KeySlot)));
     const bool in_slab = source == kFresh && bytes <= YrSlabHeap::kMaxSlot;
     void* memory = in_slab ? YrSlabHeap::Allocate(bytes) : ::operator new(bytes);
     const std::uint32_t flags = (in_slab ? kInSlab : 0) | (dense ? kDense : 0);
@@ -548,7 +575,7 @@ class YrSharedMap<Key, Value>::Filler {
  public:
   explicit Filler(std::uint32_t count) {
     const std::uint32_t room = std::min(count, kTrustedRoom);
-    Take(Allocate(room, true, kFresh), room);
+    Take(Allocate(room, true, kFresh), room, 0);
   }
   Filler(const Filler&) = delete;
   Filler& operator=(const Filler&) = delete;
@@ -558,10 +585,9 @@ class YrSharedMap<Key, Value>::Filler {
   // key within the room at hand, as nearly all do.
   template <typename... Args>
   void Add(Key key, Args&&... args) {
-    if (dense_ && size_ != room_ && (size_ == 0 || (key == last_ + 1 && key != 0))) {
-      new (values_ + size_) Value(std::forward<Args>(args)...);
-      ++size_;
-      last_ = key;
+    if (next_ < fast_end_ && (Follows(key) || next_ == values_)) {
+      new (next_++) Value(std::forward<Args>(args)...);
+      expected_ = Wide{key} + 1;
       return;
     }
     Value value(std::forward<Args>(args)...);
@@ -570,66 +596,91 @@ class YrSharedMap<Key, Value>::Filler {
 
   YrSharedMap Finish() && {
     if (!dense_ && ordered_ && KeysRunDensely()) {
-      last_ = keys_[size_ - 1];
-      MoveTo(size_, true);
+      expected_ = Wide{keys_[Count() - 1]} + 1;
+      MoveTo(Count(), true);
     }
     SetSize();
     if (dense_ || ordered_) return std::move(map_);
     Value* const values = values_;
     const KeySlot* const keys = keys_;
     return LoadFrom(
-        size_, [keys](std::size_t i) { return Key(keys[i]); },
+        Count(), [keys](std::size_t i) { return Key(keys[i]); },
         [values](std::size_t i) -> Value& { return values[i]; });
   }
 
  private:
   static constexpr std::uint32_t kTrustedRoom = 16;
+  // Wider than a key where it can be, so that the key after the last one never wraps round to 0.
+  using Wide = std::conditional_t<(sizeof(Key) < sizeof(std::uint64_t)), std::uint64_t, Key>;
+
+  // Whether the key follows the last one of a dense array.
+  bool Follows(Key key) const {
+    if constexpr (sizeof(Wide) > sizeof(Key)) {
+      return key == expected_;
+    } else {
+      return key == expected_ && key != 0;
+    }
+  }
+
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(next_ - values_); }
 
   void SetSize() {
     if (!map_.header_) return;
-    map_.header_->size = size_;
-    if (dense_) map_.header_->base = static_cast<Key>(last_ + 1 - size_);
+    map_.header_->size = Count();
+    if (dense_) map_.header_->base = static_cast<Key>(expected_ - Count());
   }
 
-  void Take(YrSharedMap array, std::size_t room) {
+  // The array holds `count` values so far.
+  void Take(YrSharedMap array, std::size_t room, std::uint32_t count) {
     map_ = std::move(array);
     values_ = map_.Values();
+    next_ = values_ + count;
     keys_ = map_.header_ && !dense_ ? map_.Keys() : nullptr;
     room_ = map_.header_ ? static_cast<std::uint32_t>(CapacityFor(room)) : 0;
+    OpenFastRoom();
   }
 
+  // Entries that follow the last one's key go in inline while a dense array has room.
+  void OpenFastRoom() { fast_end_ = dense_ ? values_ + room_ : values_; }
+
   [[gnu::noinline]] void AddRarely(Key key, Value& value) {
+    AddAnyway(key, value);
+    OpenFastRoom();
+  }
+
+  void AddAnyway(Key key, Value& value) {
     if (dense_) {
       // A record lists its byte data last, so a key just below the first, as the name's among the
       // system fields, slides in at the front, within the moves that sliding in may cost.
-      const Key first = static_cast<Key>(last_ + 1 - size_);
-      const bool follows = size_ == 0 || (key == last_ + 1 && key != 0);
+      const std::uint32_t count = Count();
+      const Key first = static_cast<Key>(expected_ - count);
+      const bool follows = count == 0 || Follows(key);
       const bool precedes =
-          !follows && first != 0 && key == first - 1 && slides_ + size_ <= 2 * kTrustedRoom + size_;
+          !follows && first != 0 && key == first - 1 && slides_ + count <= 2 * kTrustedRoom + count;
       if (follows || precedes) {
-        if (size_ == room_) Grow();
+        if (count == room_) Grow();
         if (follows) {
-          new (values_ + size_++) Value(std::move(value));
-          last_ = key;
+          new (next_++) Value(std::move(value));
+          expected_ = Wide{key} + 1;
         } else {
-          slides_ += size_;
+          slides_ += count;
           SlideValues(0);
           new (values_) Value(std::move(value));
-          ++size_;
+          ++next_;
         }
         return;
       }
       TurnKeyed();
     }
-    if (size_ == room_) Grow();
-    if (ordered_ && (size_ == 0 || Key(keys_[size_ - 1]) < key)) return Append(key, value);
+    if (Count() == room_) Grow();
+    if (ordered_ && (Count() == 0 || Key(keys_[Count() - 1]) < key)) return Append(key, value);
     if (ordered_) {
       const KeySlot* const at = std::partition_point(
-          keys_, keys_ + size_, [key](const KeySlot& k) { return Key(k) < key; });
+          keys_, keys_ + Count(), [key](const KeySlot& k) { return Key(k) < key; });
       if (*at == key) return;  // An earlier one of the key stays.
       const auto position = static_cast<std::uint32_t>(at - keys_);
-      const std::size_t moves = size_ - position;
-      if (slides_ + moves <= 2 * kTrustedRoom + size_) {
+      const std::size_t moves = Count() - position;
+      if (slides_ + moves <= 2 * kTrustedRoom + Count()) {
         slides_ += moves;
         return SlideIn(position, key, value);
       }
@@ -640,43 +691,44 @@ class YrSharedMap<Key, Value>::Filler {
 
   // Of a keyed array whose keys ascend.
   bool KeysRunDensely() const {
-    return size_ != 0 && Key(keys_[size_ - 1]) - Key(keys_[0]) == size_ - 1;
+    return Count() != 0 && Key(keys_[Count() - 1]) - Key(keys_[0]) == Count() - 1;
   }
 
   void Grow() {
-    const std::size_t room = std::max<std::size_t>(size_ + 1, 2 * std::size_t{size_});
+    const std::size_t room = std::max<std::size_t>(Count() + 1, 2 * std::size_t{Count()});
     MoveTo(room, dense_);
   }
 
   // The dense array's keys, written out in a keyed array of the same room.
   void TurnKeyed() {
-    const Key first = static_cast<Key>(last_ + 1 - size_);
+    const Key first = static_cast<Key>(expected_ - Count());
     MoveTo(room_, false);
-    for (std::uint32_t i = 0; i < size_; ++i) keys_[i] = static_cast<Key>(first + i);
+    for (std::uint32_t i = 0; i < Count(); ++i) keys_[i] = static_cast<Key>(first + i);
   }
 
   // A move cannot throw, so the values move over before the size is set. Values that move as
   // bytes leave the old array with none to destroy.
   void MoveTo(std::size_t room, bool dense) {
+    const std::uint32_t count = Count();
     YrSharedMap moved = Allocate(room, dense, kFresh);
-    if (size_ != 0) {
+    if (count != 0) {
       if constexpr (kMovedAsBytes) {
-        std::memcpy(static_cast<void*>(moved.Values()), values_, size_ * sizeof(Value));
+        std::memcpy(static_cast<void*>(moved.Values()), values_, count * sizeof(Value));
       } else {
-        std::uninitialized_move_n(values_, size_, moved.Values());
-        map_.header_->size = size_;
+        std::uninitialized_move_n(values_, count, moved.Values());
+        map_.header_->size = count;
       }
       if (!dense && keys_) {
-        std::memcpy(static_cast<void*>(moved.Keys()), keys_, size_ * sizeof(KeySlot));
+        std::memcpy(static_cast<void*>(moved.Keys()), keys_, count * sizeof(KeySlot));
       }
     }
     dense_ = dense;
-    Take(std::move(moved), room);
+    Take(std::move(moved), room, count);
   }
 
   void Append(Key key, Value& value) {
-    new (values_ + size_) Value(std::move(value));
-    keys_[size_++] = key;
+    keys_[Count()] = key;
+    new (next_++) Value(std::move(value));
   }
 
   // Values that move as bytes, as in MoveTo, slide over in one move of their bytes; the slot at
@@ -685,18 +737,18 @@ class YrSharedMap<Key, Value>::Filler {
     SlideValues(position);
     new (values_ + position) Value(std::move(value));
     std::memmove(static_cast<void*>(keys_ + position + 1), keys_ + position,
-                 (size_ - position) * sizeof(KeySlot));
+                 (Count() - position) * sizeof(KeySlot));
     keys_[position] = key;
-    ++size_;
+    ++next_;
   }
 
   // Moves the values from `position` on one slot up, into the room at hand.
   void SlideValues(std::uint32_t position) {
     if constexpr (kMovedAsBytes) {
       std::memmove(static_cast<void*>(values_ + position + 1), values_ + position,
-                   (size_ - position) * sizeof(Value));
+                   (Count() - position) * sizeof(Value));
     } else {
-      for (std::uint32_t slot = size_; slot != position; --slot) {
+      for (std::uint32_t slot = Count(); slot != position; --slot) {
         new (values_ + slot) Value(std::move(values_[slot - 1]));
         values_[slot - 1].~Value();
       }
@@ -706,9 +758,11 @@ class YrSharedMap<Key, Value>::Filler {
   YrSharedMap map_;  // Its size, and a dense one's first key, are set when the filler is done.
   Value* values_ = nullptr;  // Of map_'s array.
   KeySlot* keys_ = nullptr;  // Of a keyed array.
-  std::uint32_t size_ = 0;
-  std::uint32_t room_ = 0;  // Of map_'s array, at least CapacityFor(size_) as Insert needs.
-  Key last_ = 0;            // The last key of a dense array.
+  Value* next_ = nullptr;
+  Value* fast_end_ = nullptr;  // Past the room for inline entries; values_ when there is none.
+  std::uint32_t room_ = 0;     // Of map_'s array, at least CapacityFor(its size) as Insert needs.
+  // A dense array's last key and one; before the first, a key that none equals where it can be.
+  Wide expected_ = static_cast<Wide>(-1);
   std::size_t slides_ = 0;  // Entries moved to slide others in.
   bool dense_ = true;
   bool ordered_ = true;
