@@ -119,9 +119,9 @@ inline bool IsFreeCount(std::uint32_t count) { return count == 0 || count == 0xF
 }
 [[gnu::always_inline]] inline void PrefetchWalkedParts(const YrObjData* data) {
   if (!data) return;
-  PrefetchLines(data->SelectStore(false).Values().begin(), 2);  // The system fields.
-  PrefetchLines(data->SelectStore(true).Values().begin(), 3);   // The type's, for their handles.
-  PrefetchLines(data->GetGeomGroupMap().Entries().begin(), 1);
+  PrefetchLines(data->SelectStore(false).Values().begin().address(), 2);  // The system fields.
+  PrefetchLines(data->SelectStore(true).Values().begin().address(), 3);   // The type's, for their handles.
+  PrefetchLines(data->GetGeomGroupMap().Entries().begin().address(), 1);
 }
 
 // The entity that the handle names, with its block; null for anything else. The step that asks

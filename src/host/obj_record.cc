@@ -247,11 +247,15 @@ bool GetGroup(YrOmStream* stream, Filler& groups) {
 // The map's entries of one shape, then those of the other, each in the map's ascending order.
 template <typename Map, typename PutEntry>
 bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
+  bool any_data = false;
   for (const bool data : {false, true}) {
-    for (const auto& entry : map) {
-      const bool is_data = entry.value.Code() == YR_TYPE_DATA;
-      if (is_data == data && !put_entry(entry.key, entry.value)) return false;
-    }
+    const bool put = map.VisitWhile([&](auto key, const auto& value) {
+      const bool is_data = value.Code() == YR_TYPE_DATA;
+      any_data |= is_data;
+      return is_data != data || put_entry(key, value);
+    });
+    if (!put) return false;
+    if (!any_data) break;  // The walk for byte data would put nothing.
   }
   return true;
 }

@@ -14,26 +14,13 @@ namespace {
 
 using Registry = YrSchemaRegistry;
 
-// Whether the store holds every id of the strictly ascending list: one walk along its two maps,
-// which ascend as well, in place of a look-up for each id.
+// Whether the store holds every id of the strictly ascending list, as a value or as a group.
+// Values that hold the list's first and last id and every id between hold them all, as those of a
+// type's fields mostly do.
 bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
-  const auto* value = store.Values().begin();
-  const auto* const values_end = store.Values().end();
-  const auto* group = store.Groups().begin();
-  const auto* const groups_end = store.Groups().end();
-  // An entry that holds an id cannot hold the next, which is greater: both walks pass it. The
-  // value that holds an id is mostly the one after the last id's, so that is tried before a walk.
+  if (ids.empty() || store.Values().HoldsEvery(ids.front(), ids.back())) return true;
   for (const std::uint32_t id : ids) {
-    if (value != values_end && value->key != id) {
-      while (value != values_end && value->key < id) ++value;
-    }
-    if (value != values_end && value->key == id) {
-      ++value;
-      continue;
-    }
-    while (group != groups_end && group->key < id) ++group;
-    if (group == groups_end || group->key != id) return false;
-    ++group;
+    if (!store.Values().Find(id) && !store.Groups().Find(id)) return false;
   }
   return true;
 }

@@ -63,12 +63,14 @@ YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
 int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,
                                       std::vector<YrIndexSlot>& slots) {
   if (!IsNetOpInProgress() && CopyOnWriteValues().failed) return AlertCaeDbError();
-  for (auto& [id, value] : values_) {
+  values_.VisitWhile([&](std::uint32_t id, YrValue& value) {
     YrIndexSlot slot;
-    if (!value.GetHandleSlot(slot)) continue;
-    ids.push_back(id);
-    slots.push_back(slot);
-  }
+    if (value.GetHandleSlot(slot)) {
+      ids.push_back(id);
+      slots.push_back(slot);
+    }
+    return true;
+  });
   return 0;
 }
 

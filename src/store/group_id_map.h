@@ -67,7 +67,7 @@ class YrGroupIdMap {
   template <typename AppendKey>
   int CollectIn(YrChangeState& state, AppendKey append_key, std::vector<YrID*>& ids) {
     if (!IsNetOpInProgress() && CopyOnWriteIn(state).failed) return AlertCaeDbError();
-    for (auto& [key, id] : ids_) {
+    for (auto&& [key, id] : ids_) {
       append_key(key);
       ids.push_back(&id);
     }

@@ -133,7 +133,7 @@ TEST_F(SharedMap, CopiesAnArrayOnlyWhileAnotherMapSharesIt) {
       source.DeepCopy(), std::move(source),
       YrSharedMap<std::uint32_t, int>::Load(std::move(entries))};
   for (auto& map : maps) {
-    const auto* array = map.begin();
+    const auto array = map.begin();
     map.Unshare();
     EXPECT_EQ(map.begin(), array) << "a private array stays in place";
     const YrSharedMap<std::uint32_t, int> sharer = map;
@@ -237,6 +237,130 @@ TEST_F(SharedMap, FillerKeepsEachValueOwnedOnce) {
   EXPECT_EQ(YrContainerPool::GetInstance<char>().Size(), 0u) << "a filler left unfinished";
 }
 
+using Model = std::map<std::uint32_t, int>;
+
+// The map against its model: its entries by ascending key, read by a walk, by position and
+// through the arrow, and a find of each key, of the keys beside each and of the keys at both
+// ends of the range, which a distance from the first key wraps round.
+void ExpectHolds(const IntMap& map, const Model& model) {
+  ASSERT_EQ(ContentsOf(map), Contents(model.begin(), model.end()));
+  std::uint32_t i = 0;
+  for (auto entry = map.begin(); entry != map.end(); ++entry, ++i) {
+    EXPECT_EQ(map.begin()[i].key, entry->key);
+    EXPECT_EQ(&map.begin()[i].value, &entry->value);
+  }
+  std::set<std::uint32_t> probes = {0, 1, 2, 0xFFFFFFFE, 0xFFFFFFFF};
+  for (const auto& [key, value] : model) probes.insert({key - 1, key, key + 1});
+  for (const std::uint32_t key : probes) {
+    const int* found = map.Find(key);
+    const auto expected = model.find(key);
+    if (expected == model.end()) {
+      EXPECT_FALSE(found) << key << " is absent";
+    } else {
+      ASSERT_TRUE(found) << key << " is present";
+      EXPECT_EQ(*found, expected->second) << key;
+    }
+  }
+}
+
+// Keys to insert into a map of the model's keys: one just before its first, one just after its
+// last, the first absent one between them, one a gap past the end, 0, and one that is present.
+std::vector<std::uint32_t> InsertedKeys(const Model& model) {
+  if (model.empty()) return {5, 4, 6, 9};
+  const std::uint32_t first = model.begin()->first, last = model.rbegin()->first;
+  std::vector<std::uint32_t> keys;
+  if (first != 0) keys.push_back(first - 1);
+  if (last != 0xFFFFFFFF) keys.push_back(last + 1);
+  for (std::uint32_t key = first; key != last; ++key) {
+    if (model.count(key) == 0) {
+      keys.push_back(key);
+      break;
+    }
+  }
+  if (last < 0xFFFFFFF0) keys.push_back(last + 4);
+  keys.push_back(0);
+  keys.push_back(first);
+  return keys;
+}
+
+// Whatever layout the keys give the array, dense or keyed, and however the map came by it, the
+// map answers as an ordered map: through inserts that keep the keys dense, open a gap or close
+// one, and while other maps share its array, which no insert or write through one map reaches.
+TEST_F(SharedMap, AnswersAsAnOrderedMapInEveryLayout) {
+  enum Made { kLoaded, kFilled, kInserted };
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> keys;
+    Made made;
+  } layouts[] = {
+      {"dense from 0", Keys(0, 9, 1), kLoaded},
+      {"dense from 0, filled", Keys(0, 9, 1), kFilled},
+      {"dense from 1", {1, 2, 3, 4}, kFilled},
+      {"dense from 1, inserted", {1, 2, 3, 4}, kInserted},
+      {"a hole", {0, 1, 3, 4}, kFilled},
+      {"a hole, loaded", {1, 2, 4}, kLoaded},
+      {"sparse", {2, 40, 7, 1000}, kInserted},
+      {"sparse, filled", {2, 7, 40, 1000}, kFilled},
+      {"dense, turned sparse by an insert and back", {0, 1, 2, 3, 4, 6, 5}, kInserted},
+      {"dense, grown at its front", {5, 4, 3, 2}, kInserted},
+      {"repeated keys out of order, loaded", {3, 1, 2, 1, 0, 3}, kLoaded},
+      {"repeated keys out of order, filled", {3, 1, 2, 1, 0, 3}, kFilled},
+      {"a record's two runs that end dense", {1, 2, 4, 5, 3}, kFilled},
+      {"a record's two runs that end keyed", {1, 2, 5, 6, 3}, kFilled},
+      {"a record's byte data last, below the first key", {2, 3, 4, 1}, kFilled},
+      {"descending, each below the first key", {5, 4, 3, 2, 1, 0}, kFilled},
+      {"0, then the top key", {0, 0xFFFFFFFF}, kFilled},
+      {"the top keys", {0xFFFFFFFE, 0xFFFFFFFF}, kFilled},
+      {"the top key, then 0", {0xFFFFFFFF, 0, 1}, kFilled},
+      {"the top key, then 0, loaded", {0xFFFFFFFF, 0}, kLoaded},
+      {"the top key, then 0, inserted", {0xFFFFFFFF, 0}, kInserted},
+      {"one key", {7}, kInserted},
+      {"dense, past a filler's first room", Keys(3, 40, 1), kFilled},
+      {"every other key, past a filler's first room", Keys(0, 60, 2), kFilled},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    IntMap map;
+    if (layout.made == kFilled) {
+      map = Fill(layout.keys, static_cast<std::uint32_t>(layout.keys.size()));
+    } else if (layout.made == kLoaded) {
+      std::vector<IntMap::Entry> entries;
+      for (std::size_t i = 0; i < layout.keys.size(); ++i) {
+        entries.push_back({layout.keys[i], static_cast<int>(i)});
+      }
+      map = IntMap::Load(std::move(entries));
+    } else {
+      for (std::size_t i = 0; i < layout.keys.size(); ++i) {
+        map.Insert(layout.keys[i], static_cast<int>(i));
+      }
+    }
+    Model model = ModelOf(layout.keys);
+    ExpectHolds(map, model);
+
+    const IntMap before = map;
+    for (const std::uint32_t key : InsertedKeys(model)) {
+      SCOPED_TRACE(key);
+      const IntMap sharer = map;
+      const Model shared = model;
+      map.Insert(key, 100 + static_cast<int>(key % 100));
+      model.emplace(key, 100 + static_cast<int>(key % 100));
+      ExpectHolds(map, model);
+      ExpectHolds(sharer, shared);
+    }
+    ExpectHolds(before, ModelOf(layout.keys));
+
+    IntMap copies[] = {map, map.DeepCopy()};
+    for (IntMap& copy : copies) {
+      copy.Unshare();
+      for (auto&& [key, value] : copy) value = -value - 1;
+      Model negated = model;
+      for (auto& [key, value] : negated) value = -value - 1;
+      ExpectHolds(copy, negated);
+      ExpectHolds(map, model);
+    }
+  }
+}
+
 using ValueMap = YrSharedMap<std::uint32_t, YrValue>;
 
 const YrBytes* BytesAt(const ValueMap& map, std::uint32_t key) {
@@ -268,7 +392,7 @@ TEST_F(SharedMap, SharesAndOwnsByteDataThatEntersAnArrayCopiedWithoutAny) {
         for (std::uint32_t key = 0; key < scalars; ++key) made.Insert(key, YrValue(YrKind<int>(), 7));
         ValueMap map = made.DeepCopy();
         const ValueMap before = copy.make(map);
-        const auto* array = map.begin();
+        const auto array = map.begin();
         map.Unshare();
         EXPECT_EQ(map.begin(), array) << "a private array stays in place";
 
