@@ -62,6 +62,13 @@ class YrFieldStore {
   void LoadValues(ValueMap&& values) { values_ = std::move(values); }
   void LoadGroups(GroupMap&& groups) { groups_ = std::move(groups); }
 
+  // For a type's defaults, which the stores of new blocks share until they change them: see
+  // YrSharedMap::MarkDefaults.
+  void MarkDefaults() const {
+    values_.MarkDefaults();
+    groups_.MarkDefaults();
+  }
+
   // ---- Single fields. Scalars fail silently; byte data reports.
 
   // Here rather than in a source file, so that a read costs no call of its own, nor a scalar
@@ -205,10 +212,10 @@ class YrFieldStore {
   YrWholeMap ValuesMap() const;
 
   // The copy-on-write step of a scalar change, false when the change must not go ahead (`result`
-  // then holds the answer). The check of tracking is inline, as an entity being made is not tracked
-  // and each of its writes asks.
+  // then holds the answer). The checks are inline, as an entity being made is not tracked and each
+  // of its writes asks; only its first finds the map shared with its type's defaults.
   bool CopyValuesForChange(int& result) {
-    if (!state()->IsEnabled()) return true;
+    if (!state()->IsEnabled() && !values_.SharesDefaults()) return true;
     const YrCopyStep step = CopyOnWriteValues();
     result = step.result;
     return !step.failed;

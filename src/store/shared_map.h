@@ -79,7 +79,9 @@ class YrSharedMap {
     const Entry* next = LowerBound(key);
     if (next != end() && next->key == key) return;
     const auto position = next - begin();
-    if (IsShared() || size() == CapacityFor(size())) *this = Copy(size() + 1, &ShareValue);
+    if (IsShared() || size() == CapacityFor(size())) {
+      *this = Copy(size() + 1, SharesDefaults() ? &CopyValue : &ShareValue);
+    }
     Entry* slot = end();
     for (; slot != begin() + position; --slot) {
       new (slot) Entry(std::move(slot[-1]));
@@ -212,10 +214,19 @@ class YrSharedMap {
     bool ordered_ = true;
   };
 
-  // Gives this map an array of its own. Heap data behind the values stays shared.
+  // Gives this map an array of its own. Heap data behind the values stays shared, except for an
+  // array of defaults, whose copies share nothing with it.
   void Unshare() {
-    if (IsShared()) *this = ShareCopy();
+    if (IsShared()) *this = IsDefaults() ? DeepCopy() : ShareCopy();
   }
+
+  // Marks the array as a type's defaults, which maps of stores that have nothing else in common
+  // share: each copies it before any change, even where a change to an array shared with a
+  // snapshot is made in place. Copies of it are not marked.
+  void MarkDefaults() const {
+    if (header_) header_->owners |= kDefaults;
+  }
+  bool SharesDefaults() const { return IsShared() && IsDefaults(); }
 
   // A map that shares nothing with this one.
   YrSharedMap DeepCopy() const {
@@ -238,7 +249,9 @@ class YrSharedMap {
   // walk over the values that finds none sets it; an insert in place clears it. Nothing else puts
   // a value into an array that it did not make, and a value never changes its kind.
   static constexpr std::uint32_t kPlain = std::uint32_t{1} << 30;
-  static constexpr std::uint32_t kOwnerCount = ~(kInSlab | kPlain);
+  // See MarkDefaults. No heap data behind the values of such an array is shared with another.
+  static constexpr std::uint32_t kDefaults = std::uint32_t{1} << 29;
+  static constexpr std::uint32_t kOwnerCount = ~(kInSlab | kPlain | kDefaults);
 
   // Where an array comes from. The arrays made whole at once, as a new block's defaults, a record
   // read, a copy, or the private copy that a change set's first write makes of an array that a
@@ -447,6 +460,7 @@ class YrSharedMap {
 
   bool IsShared() const { return header_ && (header_->owners & kOwnerCount) > 1; }
   bool IsPlain() const { return header_->owners & kPlain; }
+  bool IsDefaults() const { return header_->owners & kDefaults; }
   // Of the array, whichever maps share it. Only for a walk's finding: see kPlain.
   void MarkPlain() const { header_->owners |= kPlain; }
   Entry* Entries() const { return header_ ? reinterpret_cast<Entry*>(header_ + 1) : nullptr; }
