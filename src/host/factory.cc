@@ -56,13 +56,18 @@ bool ApplyEntityDefaults(YrDefaultsRun& run, YrEntityData& data, const YrEntityD
                        &def);
 }
 
-// The field stores share the prototype's arrays, which each copies before its first change of
-// them: many entities never change some, such as an empty group. The rest is copied.
+// The field stores share the prototype's group maps, which each copies before its first change of
+// them: many entities never change some, such as an empty group. The values are copied at once, as
+// nearly every entity writes some of both stores' while it is made and linked, and a copy made then
+// would cost a step of its own.
 void ShareDefaults(const YrEntityData& prototype, YrEntityData& data) {
   prototype.Header().CopyTo(data.Header());
   prototype.GetGeomGroupMap().DeepCopyTo(data.GetGeomGroupMap());
   for (const bool side : {kExternal, kInternal}) {
-    prototype.SelectStore(side).SnapshotTo(data.SelectStore(side));
+    const YrFieldStore& defaults = prototype.SelectStore(side);
+    YrFieldStore& store = data.SelectStore(side);
+    store.LoadValues(defaults.Values().DeepCopy());
+    store.LoadGroups(YrFieldStore::GroupMap(defaults.Groups()));
   }
 }
 

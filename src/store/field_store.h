@@ -212,10 +212,11 @@ class YrFieldStore {
   YrWholeMap ValuesMap() const;
 
   // The copy-on-write step of a scalar change, false when the change must not go ahead (`result`
-  // then holds the answer). The checks are inline, as an entity being made is not tracked and each
-  // of its writes asks; only its first finds the map shared with its type's defaults.
+  // then holds the answer). The check of tracking is inline, as an entity being made is not tracked
+  // and each of its writes asks. With tracking off the change is made in place: the values of a
+  // block are never shared with its type's defaults, which the factory copies for each new block.
   bool CopyValuesForChange(int& result) {
-    if (!state()->IsEnabled() && !values_.SharesDefaults()) return true;
+    if (!state()->IsEnabled()) return true;
     const YrCopyStep step = CopyOnWriteValues();
     result = step.result;
     return !step.failed;
