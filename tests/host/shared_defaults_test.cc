@@ -1,5 +1,7 @@
-// New entities share the arrays of their type's defaults until they change them: each writer must
-// copy first, tracked or not, so that a change reaches neither the defaults nor the other entities.
+// New entities share arrays of their type's defaults (the group maps; the values are copied at
+// once) until they change them: each writer must copy first, tracked or not, so that a change
+// reaches neither the defaults nor the other entities. The writers of values are here too, for a
+// block that would come to share its values.
 
 #include <functional>
 #include <string>
@@ -48,7 +50,7 @@ class SharedDefaults : public PartTest {
   static YrObjEntity* Fresh() { return FreeEntity(rich_); }
   static YrObjEntity* Stored() { return StoredEntity(rich_); }
 
-  // Every field of both stores, "side:id=value".
+  // Every field of both stores, as " i1=widget e20=7".
   static std::string Fields(const YrObjData& data) {
     std::string shown;
     for (const bool external : {false, true}) {
