@@ -56,6 +56,21 @@ bool ApplyEntityDefaults(YrDefaultsRun& run, YrEntityData& data, const YrEntityD
                        &def);
 }
 
+// The field stores share the prototype's group maps, which each copies before its first change of
+// them: many entities never change some, such as an empty group. The values are copied at once, as
+// nearly every entity writes some of both stores' while it is made and linked, and a copy made then
+// would cost a step of its own.
+void ShareDefaults(const YrEntityData& prototype, YrEntityData& data) {
+  prototype.Header().CopyTo(data.Header());
+  prototype.GetGeomGroupMap().DeepCopyTo(data.GetGeomGroupMap());
+  for (const bool side : {kExternal, kInternal}) {
+    const YrFieldStore& defaults = prototype.SelectStore(side);
+    YrFieldStore& store = data.SelectStore(side);
+    store.LoadValues(defaults.Values().DeepCopy());
+    store.LoadGroups(YrFieldStore::GroupMap(defaults.Groups()));
+  }
+}
+
 }  // namespace
 
 YrDbBaseObj* YrFactory::Create() {
@@ -98,7 +113,7 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData() const {
       prototype_.valid && prototype_.generation == generation && prototype_.version == GetVersion();
   if (current && prototype_.data) {
     auto data = std::make_unique<YrEntityData>(/*tracking=*/false);
-    prototype_.data->DeepCopyTo(*data);
+    ShareDefaults(*prototype_.data, *data);
     return data;
   }
   const YrEntityDef* def = registry.FindEntity(GetModule(), GetType());
@@ -111,6 +126,7 @@ std::unique_ptr<YrEntityData> YrFactoryEntity::NewDefaultData() const {
     if (run.clean) {
       copy = std::make_unique<YrEntityData>(/*tracking=*/false);
       data->DeepCopyTo(*copy);
+      for (const bool side : {kExternal, kInternal}) copy->SelectStore(side).MarkDefaults();
     }
     prototype_ = {generation, GetVersion(), true, std::move(copy)};
   }

@@ -62,6 +62,13 @@ class YrFieldStore {
   void LoadValues(ValueMap&& values) { values_ = std::move(values); }
   void LoadGroups(GroupMap&& groups) { groups_ = std::move(groups); }
 
+  // For a type's defaults, which the stores of new blocks share until they change them: see
+  // YrSharedMap::MarkDefaults.
+  void MarkDefaults() const {
+    values_.MarkDefaults();
+    groups_.MarkDefaults();
+  }
+
   // ---- Single fields. Scalars fail silently; byte data reports.
 
   // Here rather than in a source file, so that a read costs no call of its own, nor a scalar
@@ -206,7 +213,8 @@ class YrFieldStore {
 
   // The copy-on-write step of a scalar change, false when the change must not go ahead (`result`
   // then holds the answer). The check of tracking is inline, as an entity being made is not tracked
-  // and each of its writes asks.
+  // and each of its writes asks. With tracking off the change is made in place: the values of a
+  // block are never shared with its type's defaults, which the factory copies for each new block.
   bool CopyValuesForChange(int& result) {
     if (!state()->IsEnabled()) return true;
     const YrCopyStep step = CopyOnWriteValues();

@@ -1,9 +1,13 @@
-// The invariant: while tracking is on, nothing that a snapshot shares is changed in place.
+// The invariant: while tracking is on, nothing that a snapshot shares is changed in place; tracked
+// or not, nothing that a type's defaults share (see YrSharedMap::MarkDefaults) is. With tracking
+// off a change to what a snapshot shares is made in place, and the snapshot sees it.
 //
 // Sharing has two levels, a map's array and the containers behind its entries, and each level
 // counts its owners. A step copies by those counts, not by the change record. So it copies nothing
 // when the host took no snapshot, and it copies again when the host took one in the middle of a
-// change set. The record only tells whether the change set is open.
+// change set. The record only tells whether the change set is open. A copy of an array of
+// defaults is deep, so that no container behind it is ever shared: for them the first level is
+// the only one.
 
 #include "store/field_store.h"
 
@@ -16,6 +20,20 @@ void UnshareField(Map& map, std::uint32_t id) {
   map.Find(id)->Unshare();
 }
 
+// With tracking off, `copy` runs only where the map shares the array of a type's defaults, and
+// nothing is recorded; otherwise the change state's rule applies.
+template <typename Map, typename Copy, typename Record>
+YrCopyStep RunStep(YrChangeState& state, const Map& map, Copy copy, Record record) {
+  if (!state.IsEnabled()) {
+    if (map.SharesDefaults()) copy();
+    return {false, 0};
+  }
+  return state.RunCopyStep([&] {
+    copy();
+    record();
+  });
+}
+
 }  // namespace
 
 YrWholeMap YrFieldStore::ValuesMap() const {
@@ -23,10 +41,9 @@ YrWholeMap YrFieldStore::ValuesMap() const {
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteValues() {
-  return state()->RunCopyStep([this] {
-    values_.Unshare();
-    state()->RecordMapCopy(ValuesMap());
-  });
+  return RunStep(
+      *state(), values_, [this] { values_.Unshare(); },
+      [this] { state()->RecordMapCopy(ValuesMap()); });
 }
 
 YrValue* YrFieldStore::DataForChange(std::uint32_t id) {
@@ -35,29 +52,28 @@ YrValue* YrFieldStore::DataForChange(std::uint32_t id) {
     AlertCaeDbError();  // As a failed step does.
     return nullptr;
   }
-  const YrCopyStep step = state()->RunCopyStep([&] {
+  const auto copy = [&] {
     values_.Unshare();
     field = values_.Find(id);  // A copy of the map holds its entries elsewhere.
     field->Unshare();
-    state()->RecordDataCopy(side(), id);
-  });
+  };
+  const YrCopyStep step =
+      RunStep(*state(), values_, copy, [&] { state()->RecordDataCopy(side(), id); });
   return step.failed ? nullptr : field;
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroup(std::uint32_t id) {
   if (!HasGroup(id)) return YrCopyStep::Fail();
-  return state()->RunCopyStep([&] {
-    UnshareField(groups_, id);
-    state()->RecordGroupCopy(side(), id);
-  });
+  return RunStep(
+      *state(), groups_, [&] { UnshareField(groups_, id); },
+      [&] { state()->RecordGroupCopy(side(), id); });
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
   if (!HasGroupData(id)) return YrCopyStep::Fail();
-  return state()->RunCopyStep([&] {
-    UnshareField(groups_, id);
-    state()->RecordGroupDataCopy(side(), id);
-  });
+  return RunStep(
+      *state(), groups_, [&] { UnshareField(groups_, id); },
+      [&] { state()->RecordGroupDataCopy(side(), id); });
 }
 
 int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,

@@ -194,10 +194,19 @@ class YrSharedMap {
 
   class Filler;
 
-  // Gives this map an array of its own. Heap data behind the values stays shared.
+  // Gives this map an array of its own. Heap data behind the values stays shared, except for an
+  // array of defaults, whose copies share nothing with it.
   void Unshare() {
-    if (IsShared()) *this = ShareCopy();
+    if (IsShared()) *this = IsDefaults() ? DeepCopy() : ShareCopy();
   }
+
+  // Marks the array as a type's defaults, which maps of stores that have nothing else in common
+  // share: each copies it before any change, even where a change to an array shared with a
+  // snapshot is made in place. Copies of it are not marked.
+  void MarkDefaults() const {
+    if (header_) header_->owners |= kDefaults;
+  }
+  bool SharesDefaults() const { return IsShared() && IsDefaults(); }
 
   // A map that shares nothing with this one.
   YrSharedMap DeepCopy() const {
@@ -228,7 +237,9 @@ class YrSharedMap {
   static constexpr std::uint32_t kPlain = std::uint32_t{1} << 30;
   // An array whose keys run densely from the header's base, and which keeps none of them.
   static constexpr std::uint32_t kDense = std::uint32_t{1} << 29;
-  static constexpr std::uint32_t kOwnerCount = ~(kInSlab | kPlain | kDense);
+  // See MarkDefaults. No heap data behind the values of such an array is shared with another.
+  static constexpr std::uint32_t kDefaults = std::uint32_t{1} << 28;
+  static constexpr std::uint32_t kOwnerCount = ~(kInSlab | kPlain | kDense | kDefaults);
 
   // Where an array comes from. The arrays made whole at once, as a new block's defaults, a record
   // read, a copy, or the private copy that a change set's first write makes of an array that a
@@ -262,6 +273,7 @@ class YrSharedMap {
       SharedAsBytes<Value>::value || std::is_trivially_copyable_v<Value>;
 
   [[gnu::noinline]] void InsertAbsent(Key key, Value&& value) {
+    if (header_ && IsDefaults()) *this = DeepCopy();  // Whose copy then shares nothing with them.
     const std::uint32_t count = size();
     std::uint32_t position = 0;
     if (count != 0) {
@@ -543,6 +555,7 @@ class YrSharedMap {
   bool IsShared() const { return header_ && (header_->owners & kOwnerCount) > 1; }
   bool IsPlain() const { return header_->owners & kPlain; }
   bool IsDense() const { return header_->owners & kDense; }
+  bool IsDefaults() const { return header_->owners & kDefaults; }
   // Of the array, whichever maps share it. Only for a walk's finding: see kPlain.
   void MarkPlain() const { header_->owners |= kPlain; }
   Value* Values() const { return header_ ? reinterpret_cast<Value*>(header_ + 1) : nullptr; }
