@@ -366,7 +366,7 @@ int WriteScalarBlock(YrOmStream* stream, const YrFieldStore& store) {
   return PutInRecordOrder(values, put_value) ? 0 : -1;
 }
 
-int ReadScalarBlock(YrOmStream* stream, YrFieldStore& store) {
+int ReadScalarBlock(YrOmStream* stream, YrFieldStore store) {
   using Values = YrFieldStore::ValueMap;
   std::uint32_t count = 0;
   if (!GetMarker(stream, kScalarMarker) || !Io(stream, count)) return -1;
@@ -387,7 +387,7 @@ int WriteGroupBlock(YrOmStream* stream, const YrFieldStore& store) {
   return PutInRecordOrder(groups, put_group) ? 0 : -1;
 }
 
-int ReadGroupBlock(YrOmStream* stream, YrFieldStore& store) {
+int ReadGroupBlock(YrOmStream* stream, YrFieldStore store) {
   using Groups = YrFieldStore::GroupMap;
   std::int32_t count = 0;
   if (!GetMarker(stream, kGroupMarker) || !Io(stream, count)) return -1;
@@ -401,7 +401,7 @@ int WriteFieldStore(YrOmStream* stream, std::uint8_t marker, const YrFieldStore&
   return WriteGroupBlock(stream, store);
 }
 
-int ReadFieldStore(YrOmStream* stream, YrFieldStore& store) {
+int ReadFieldStore(YrOmStream* stream, YrFieldStore store) {
   std::uint8_t marker = 0;  // Not tested: older writers may have put anything here.
   if (!Io(stream, marker) || ReadScalarBlock(stream, store) != 0) return -1;
   return ReadGroupBlock(stream, store);

@@ -18,7 +18,7 @@ int YrFieldStore::AddField(std::uint32_t id, const YrElement<T>& value) {
   }
   // A scalar beside a group of the same id would hide that group, and its handles with it.
   if (HasField(id) || !IsStorable<T>(value)) return Refuse<T>();
-  values_.Insert(id, YrValue(YrKind<T>(), value));
+  values().Insert(id, YrValue(YrKind<T>(), value));
   return 0;
 }
 

@@ -31,8 +31,13 @@ class YrObjData {
   const YrGeomGroupMap& GetGeomGroupMap() const { return tracked_.groups; }
 
   // The external store has the fields that the type registers, the internal one the system fields.
-  YrFieldStore& SelectStore(bool external) { return external ? external_ : internal_; }
-  const YrFieldStore& SelectStore(bool external) const { return external ? external_ : internal_; }
+  // A view, valid while the block lives; the const one only reads.
+  YrFieldStore SelectStore(bool external) {
+    return {external ? external_ : internal_, static_cast<YrSide>(external), &tracked_.state};
+  }
+  const YrFieldStore SelectStore(bool external) const {
+    return const_cast<YrObjData*>(this)->SelectStore(external);
+  }
 
   // Valid until the name changes; null, after the store failure report, when there is none.
   const YrBytes* ReadName() const;
@@ -44,8 +49,8 @@ class YrObjData {
   // first touch of every block that an edit changes.
   YrObjData(const YrObjData& shared, YrSnapshotTag tag)
       : tracked_(shared.tracked_, tag),
-        external_(shared.external_, &tracked_.state, tag),
-        internal_(shared.internal_, &tracked_.state, tag),
+        external_(shared.external_, tag),
+        internal_(shared.internal_, tag),
         header_(shared.header_) {}
 
   // The target keeps its own change state.
@@ -54,18 +59,18 @@ class YrObjData {
 
   template <typename T>
   YrReadOut<T> ReadSystemField(std::uint32_t id, YrReadOut<T> fallback) const {
-    internal_.Read<T>(id, fallback);
+    SelectStore(false).Read<T>(id, fallback);
     return fallback;
   }
   template <typename T>
   int WriteSystemField(std::uint32_t id, const YrElement<T>& value) {
-    return internal_.Write<T>(id, value);
+    return SelectStore(false).Write<T>(id, value);
   }
 
  private:
   YrTrackedGeomGroups tracked_;
-  YrFieldStore external_{YrSide::kExternal, &tracked_.state};
-  YrFieldStore internal_{YrSide::kInternal, &tracked_.state};
+  YrFieldMaps external_;
+  YrFieldMaps internal_;
   YrDataHeader header_;
 };
 
@@ -99,7 +104,7 @@ class YrEntityData final : public YrObjData {
 };
 
 // Made for every entity and for every snapshot of one.
-static_assert(sizeof(YrEntityData) <= 96, "an entity's block fits twelve words");
+static_assert(sizeof(YrEntityData) <= 80, "an entity's block fits ten words");
 
 // Serves tasks as well.
 class YrRootData : public YrObjData {

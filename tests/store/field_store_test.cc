@@ -10,11 +10,11 @@ using FieldStore = StoreTest;
 // An operation on the store `s`, with its text for the trace.
 struct Operation {
   const char* text;
-  int (*run)(YrFieldStore& s);
+  int (*run)(YrFieldStore s);
 };
-#define OP(call)                                   \
-  Operation {                                      \
-#call, [](YrFieldStore & s) { return s.call; } \
+#define OP(call)                                 \
+  Operation {                                    \
+#call, [](YrFieldStore s) { return s.call; } \
   }
 
 // Every change that starts with a copy-on-write step.
