@@ -371,7 +371,7 @@ int ReadScalarBlock(YrOmStream* stream, YrFieldStore store) {
   std::uint32_t count = 0;
   if (!GetMarker(stream, kScalarMarker) || !Io(stream, count)) return -1;
   const auto get_one = [stream](Values::Filler& filler) { return GetValue(stream, filler); };
-  const auto load = [&store](Values&& values) { store.LoadValues(std::move(values)); };
+  const auto load = [store](Values&& values) mutable { store.LoadValues(std::move(values)); };
   return GetEntries<Values>(count, get_one, load);
 }
 
@@ -392,7 +392,7 @@ int ReadGroupBlock(YrOmStream* stream, YrFieldStore store) {
   std::int32_t count = 0;
   if (!GetMarker(stream, kGroupMarker) || !Io(stream, count)) return -1;
   const auto get_one = [stream](Groups::Filler& filler) { return GetGroup(stream, filler); };
-  const auto load = [&store](Groups&& groups) { store.LoadGroups(std::move(groups)); };
+  const auto load = [store](Groups&& groups) mutable { store.LoadGroups(std::move(groups)); };
   return GetEntries<Groups>(count, get_one, load);
 }
 

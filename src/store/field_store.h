@@ -124,9 +124,15 @@ class YrFieldStore {
   template <typename T>
   int AutoWrite(std::uint32_t id, T value);
 
-  // Read or, without such a scalar, the fallback. Numbers only.
+  // Read or, without such a scalar, the fallback. Numbers only. Here, with one look-up, as the
+  // net operations read the links of their quotes so.
   template <typename T>
-  int AutoRead(std::uint32_t id, T& out, T fallback) const;
+  int AutoRead(std::uint32_t id, T& out, T fallback) const {
+    const YrValue* value = values().Find(id);
+    if (value && value->Code() != YR_TYPE_DATA) return value->Get<T>(out) ? 0 : -1;
+    out = fallback;
+    return 0;
+  }
 
   // ---- Groups. Kinds other than byte data fail silently; byte data reports, except for a refused
   // InsertGroup, and for InsertGroup and PushbackGroup on a missing field.

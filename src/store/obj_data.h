@@ -11,6 +11,7 @@
 #include "store/data_header.h"
 #include "store/field_store.h"
 #include "store/group_id_map.h"
+#include "store/system_fields.h"
 #include "util/slab_heap.h"
 #include "util/try_mutex.h"
 
@@ -88,13 +89,17 @@ class YrEntityData final : public YrObjData {
   // Writers try it and fail when it is held; readers never take it.
   YrTryMutex& GetMutex() { return mutex_; }
 
-  // A missing field reads as 0.
-  std::uint32_t ReadRefCount() const;
-  std::uint32_t ReadFlags() const;
-  std::uint32_t ReadTimestamp() const;
-  int WriteRefCount(std::uint32_t count);
-  int WriteFlags(std::uint32_t flags);
-  int WriteTimestamp(std::uint32_t time);
+  // A missing field reads as 0. Here, as every net operation asks an entity's flags and counts.
+  std::uint32_t ReadRefCount() const { return ReadSystemField<unsigned>(kRefCountField, 0); }
+  std::uint32_t ReadFlags() const { return ReadSystemField<unsigned>(kFlagsField, 0); }
+  std::uint32_t ReadTimestamp() const { return ReadSystemField<unsigned>(kTimestampField, 0); }
+  int WriteRefCount(std::uint32_t count) {
+    return WriteSystemField<unsigned>(kRefCountField, count);
+  }
+  int WriteFlags(std::uint32_t flags) { return WriteSystemField<unsigned>(kFlagsField, flags); }
+  int WriteTimestamp(std::uint32_t time) {
+    return WriteSystemField<unsigned>(kTimestampField, time);
+  }
 
   void DeepCopyTo(YrEntityData& target) const { YrObjData::DeepCopyTo(target); }
   void SnapshotTo(YrEntityData& target) const { YrObjData::SnapshotTo(target); }

@@ -233,6 +233,23 @@ TEST_F(FieldStore, AutoReadFallsBackWithoutAddingAField) {
   EXPECT_EQ(live_.Contents(), kFilled);
 }
 
+// Only a scalar is read: byte data and groups under the id read as the fallback, and a scalar of
+// another kind is refused with the out value left alone.
+TEST_F(FieldStore, AutoReadTakesOnlyAScalarOfItsOwnKind) {
+  const struct {
+    FieldId id;
+    int result;
+    double value;
+  } cases[] = {{kText, 0, -1.0}, {kInts, 0, -1.0}, {kTexts, 0, -1.0}, {kInt, -1, 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    double value = 4.0;
+    EXPECT_EQ(store_.AutoRead<double>(c.id, value, -1.0), c.result);
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
+}
+
 TEST_F(FieldStore, TakesItsOwnBytesAsTheArgumentOfAChange) {
   const YrBytes* bytes = nullptr;
   store_.Read<Data>(kText, bytes);
