@@ -35,4 +35,9 @@ YrType YrFieldStore::FieldType(std::uint32_t id) const {
   return group ? group->Code() : YR_TYPE_NONE;
 }
 
+void YrFieldMaps::DeepCopyTo(YrFieldMaps& target) const {
+  target.values = values.DeepCopy();
+  target.groups = groups.DeepCopy();
+}
+
 }  // namespace TALVOR::KIVAN::DB::detail

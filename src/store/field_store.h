@@ -30,10 +30,7 @@ struct YrFieldMaps {
   YrFieldMaps& operator=(const YrFieldMaps&) = delete;
 
   // Both replace the target's fields and record nothing.
-  void DeepCopyTo(YrFieldMaps& target) const {
-    target.values = values.DeepCopy();
-    target.groups = groups.DeepCopy();
-  }
+  void DeepCopyTo(YrFieldMaps& target) const;
   void SnapshotTo(YrFieldMaps& target) const {
     target.values = values;
     target.groups = groups;
