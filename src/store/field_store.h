@@ -61,7 +61,7 @@ class YrFieldStore {
                         static_cast<std::uintptr_t>(side)) {}
   // A copy views the same fields.
   YrFieldStore(const YrFieldStore&) = default;
-  YrFieldStore operator=(const YrFieldStore&) = delete;
+  YrFieldStore& operator=(const YrFieldStore&) = delete;
 
   bool HasValue(std::uint32_t id) const;
   bool HasData(std::uint32_t id) const;
