@@ -66,7 +66,7 @@ class StoredEntity {
 
   YrHelper::YrHelperPimpl& Access() { return *access_; }
   YrHelper& Facade() { return *facade_; }  // A second access object on the same entity.
-  YrFieldStore& Store() { return object_->GetData()->SelectStore(true); }
+  YrFieldStore Store() { return object_->GetData()->SelectStore(true); }
 
  private:
   std::vector<Idle> idle_;

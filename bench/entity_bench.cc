@@ -72,7 +72,7 @@ void StoredEntityMemory(benchmark::State& state) {
   const double before = HeapInUse();
   for (auto _ : state) {
     auto* entity = static_cast<YrObjEntity*>(factory.CreateWithDefaults());
-    YrFieldStore& store = entity->GetData()->SelectStore(true);
+    YrFieldStore store = entity->GetData()->SelectStore(true);
     for (unsigned field = 0; field < 4; ++field) {
       store.Write<int>(field, 7);
       store.Write<double>(4 + field, 7.5);

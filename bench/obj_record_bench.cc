@@ -75,7 +75,8 @@ BENCHMARK(PartRead)->Unit(benchmark::kMillisecond);
 std::string ScalarBlock(std::uint32_t fields, bool descending) {
   simhost::MemoryStream out;
   YrChangeState state(false);
-  YrFieldStore store(YrSide::kExternal, &state);
+  YrFieldMaps maps;
+  YrFieldStore store(maps, YrSide::kExternal, &state);
   for (std::uint32_t i = 0; i < fields; ++i) store.AddField<int>(i, static_cast<int>(i));
   WriteScalarBlock(&out, store);
   const std::string written(out.bytes());
@@ -96,7 +97,8 @@ void ReadScalarBlockOf(benchmark::State& state) {
   for (auto _ : state) {
     simhost::MemoryStream in(bytes);
     YrChangeState change_state(true);
-    YrFieldStore store(YrSide::kExternal, &change_state);
+    YrFieldMaps maps;
+    YrFieldStore store(maps, YrSide::kExternal, &change_state);
     if (ReadScalarBlock(&in, store) != 0) state.SkipWithError("the block was not read");
     benchmark::DoNotOptimize(store.Values().size());
   }

@@ -24,7 +24,7 @@ std::unique_ptr<YrEntityData> BlockOfScalars(std::uint32_t fields) {
 // Of every ten fields, one is byte data and one a group of sixteen.
 std::unique_ptr<YrEntityData> MixedBlock(std::uint32_t fields) {
   auto block = StartedBlock();
-  YrFieldStore& store = block->SelectStore(true);
+  YrFieldStore store = block->SelectStore(true);
   for (std::uint32_t id = 0; id < fields; ++id) {
     if (id % 10 == 0) {
       store.AddField<YrData<char>>(id, YrBytes(32, 'x'));
@@ -51,7 +51,7 @@ void MeasureFirstChange(benchmark::State& state, YrEntityData& block, Change cha
 void ScalarWriteFirstInChangeSet(benchmark::State& state) {
   const auto fields = static_cast<std::uint32_t>(state.range());
   MeasureFirstChange(state, *BlockOfScalars(fields),
-                     [fields](YrFieldStore& store) { return store.Write<int>(fields / 3, 1); });
+                     [fields](YrFieldStore store) { return store.Write<int>(fields / 3, 1); });
 }
 BENCHMARK(ScalarWriteFirstInChangeSet)->Arg(10)->Arg(100)->Arg(1000);
 
@@ -66,7 +66,7 @@ void GroupWriteFirstAfterSnapshot(benchmark::State& state) {
   const auto block = StartedBlock();
   block->SelectStore(true).AddGroupFieldFilled<double>(1, 0.0, state.range());
   MeasureFirstChange(state, *block,
-                     [](YrFieldStore& store) { return store.WriteGroup<double>(1, 0, 1.0); });
+                     [](YrFieldStore store) { return store.WriteGroup<double>(1, 0, 1.0); });
 }
 BENCHMARK(GroupWriteFirstAfterSnapshot)->Arg(10)->Arg(1000)->Arg(100000);
 

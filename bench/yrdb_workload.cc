@@ -73,7 +73,7 @@ YrRootData& MakeTask(int& index) {
 int MakeEntity(YrFactory& factory, YrRootData& task, int i) {
   auto* entity = static_cast<YrObjEntity*>(factory.CreateWithDefaults());
   Require(entity, "create");
-  YrFieldStore& store = entity->GetData()->SelectStore(true);
+  YrFieldStore store = entity->GetData()->SelectStore(true);
   for (unsigned field = 0; field < kFields; ++field) {
     store.Write<int>(field, IntValue(i, field));
     store.Write<double>(kFields + field, DoubleValue(i, field));

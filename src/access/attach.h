@@ -41,20 +41,20 @@ int ReadAttachElement(const YrFieldStore& store, std::uint32_t field, std::uint3
 // Sets a single field, or adds one when the id is free. An id in another shape or of another kind
 // fails.
 template <typename T>
-int WriteAttachValue(YrFieldStore& store, std::uint32_t field, const T& value) {
+int WriteAttachValue(YrFieldStore store, std::uint32_t field, const T& value) {
   if (store.HasField(field)) return store.Write<T>(field, ToElement(value));
   return store.AddField<T>(field, ToElement(value));
 }
 
 template <typename T>
-int WriteAttachElement(YrFieldStore& store, std::uint32_t field, std::uint32_t index,
+int WriteAttachElement(YrFieldStore store, std::uint32_t field, std::uint32_t index,
                        const T& value) {
   return store.WriteGroup<T>(field, index, ToElement(value));
 }
 
 // Appends to a group, or adds a group of this one value when the id is free.
 template <typename T>
-int AppendAttachElement(YrFieldStore& store, std::uint32_t field, const T& value) {
+int AppendAttachElement(YrFieldStore store, std::uint32_t field, const T& value) {
   if (store.HasField(field)) return store.PushbackGroup<T>(field, ToElement(value));
   return store.AddGroupField<T>(field, ToElement(value));
 }
@@ -87,25 +87,24 @@ int ChangeStore(const std::unique_ptr<Record>& record, bool external, Step step)
 }  // namespace TALVOR::KIVAN::DB::detail
 
 // Defines the changes of attach fields of kind T for a helper whose `record_` is a YrBlockRecord.
-#define YRDB_DEFINE_ATTACH_CHANGES(Helper, T)                                                    \
-  int Helper::WriteAttach(unsigned int field, bool external, T value) {                          \
-    return ChangeStore(record_, external, [&](YrFieldStore& store) {                             \
-      return WriteAttachValue(store, field, value);                                              \
-    });                                                                                          \
-  }                                                                                              \
-  int Helper::WriteAttachGroup(unsigned int field, unsigned int index, bool external, T value) { \
-    return ChangeStore(record_, external, [&](YrFieldStore& store) {                             \
-      return WriteAttachElement(store, field, index, value);                                     \
-    });                                                                                          \
-  }                                                                                              \
-  int Helper::AppendAttachGroup(unsigned int field, bool external, T value) const {              \
-    return ChangeStore(record_, external, [&](YrFieldStore& store) {                             \
-      return AppendAttachElement(store, field, value);                                           \
-    });                                                                                          \
+#define YRDB_DEFINE_ATTACH_CHANGES(Helper, T)                                                      \
+  int Helper::WriteAttach(unsigned int field, bool external, T value) {                            \
+    return ChangeStore(record_, external,                                                          \
+                       [&](YrFieldStore store) { return WriteAttachValue(store, field, value); }); \
+  }                                                                                                \
+  int Helper::WriteAttachGroup(unsigned int field, unsigned int index, bool external, T value) {   \
+    return ChangeStore(record_, external, [&](YrFieldStore store) {                                \
+      return WriteAttachElement(store, field, index, value);                                       \
+    });                                                                                            \
+  }                                                                                                \
+  int Helper::AppendAttachGroup(unsigned int field, bool external, T value) const {                \
+    return ChangeStore(record_, external, [&](YrFieldStore store) {                                \
+      return AppendAttachElement(store, field, value);                                             \
+    });                                                                                            \
   }
 
-#define YRDB_DEFINE_DELETE_ATTACH(Helper)                                                  \
-  int Helper::DeleteAttachGroup(unsigned int field, bool external, unsigned int pos) {     \
-    return ChangeStore(record_, external,                                                  \
-                       [&](YrFieldStore& store) { return store.EraseGroup(field, pos); }); \
+#define YRDB_DEFINE_DELETE_ATTACH(Helper)                                                 \
+  int Helper::DeleteAttachGroup(unsigned int field, bool external, unsigned int pos) {    \
+    return ChangeStore(record_, external,                                                 \
+                       [&](YrFieldStore store) { return store.EraseGroup(field, pos); }); \
   }

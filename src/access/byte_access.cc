@@ -28,7 +28,7 @@ template <typename Edit>
 int EditWithBytes(YrAccess* access, const std::unique_ptr<YrHelperRecord>& record, bool external,
                   YrData<char> data, Edit edit) {
   return EditBytes(access, record, external,
-                   [&](YrFieldStore& store) { return edit(store, ToBytes(data)); });
+                   [&](YrFieldStore store) { return edit(store, ToBytes(data)); });
 }
 
 }  // namespace
@@ -36,12 +36,12 @@ int EditWithBytes(YrAccess* access, const std::unique_ptr<YrHelperRecord>& recor
 int YrHelper::YrHelperPimpl::EraseInData(unsigned int field, bool external, unsigned int pos,
                                          unsigned int count) {
   return EditBytes(this, record_, external,
-                   [&](YrFieldStore& store) { return store.EraseInData(field, pos, count); });
+                   [&](YrFieldStore store) { return store.EraseInData(field, pos, count); });
 }
 
 int YrHelper::YrHelperPimpl::EraseInGroupData(unsigned int field, bool external, unsigned int index,
                                               unsigned int pos, unsigned int count) {
-  return EditBytes(this, record_, external, [&](YrFieldStore& store) {
+  return EditBytes(this, record_, external, [&](YrFieldStore store) {
     return store.EraseInGroupData(field, index, pos, count);
   });
 }
@@ -49,7 +49,7 @@ int YrHelper::YrHelperPimpl::EraseInGroupData(unsigned int field, bool external,
 int YrHelper::YrHelperPimpl::InsertInData(unsigned int field, bool external, unsigned int pos,
                                           YrData<char> data) {
   return EditWithBytes(this, record_, external, data,
-                       [&](YrFieldStore& store, const YrBytes& bytes) {
+                       [&](YrFieldStore store, const YrBytes& bytes) {
                          return store.InsertInData(field, pos, bytes);
                        });
 }
@@ -58,34 +58,33 @@ int YrHelper::YrHelperPimpl::InsertInGroupData(unsigned int field, bool external
                                                unsigned int index, unsigned int pos,
                                                YrData<char> data) {
   return EditWithBytes(this, record_, external, data,
-                       [&](YrFieldStore& store, const YrBytes& bytes) {
+                       [&](YrFieldStore store, const YrBytes& bytes) {
                          return store.InsertInGroupData(field, index, pos, bytes);
                        });
 }
 
 int YrHelper::YrHelperPimpl::PopbackInData(unsigned int field, bool external, unsigned int count) {
   return EditBytes(this, record_, external,
-                   [&](YrFieldStore& store) { return store.PopbackInData(field, count); });
+                   [&](YrFieldStore store) { return store.PopbackInData(field, count); });
 }
 
 int YrHelper::YrHelperPimpl::PopbackInGroupData(unsigned int field, bool external,
                                                 unsigned int index, unsigned int count) {
-  return EditBytes(this, record_, external, [&](YrFieldStore& store) {
+  return EditBytes(this, record_, external, [&](YrFieldStore store) {
     return store.PopbackInGroupData(field, index, count);
   });
 }
 
 int YrHelper::YrHelperPimpl::PushbackInData(unsigned int field, bool external, YrData<char> data) {
-  return EditWithBytes(this, record_, external, data,
-                       [&](YrFieldStore& store, const YrBytes& bytes) {
-                         return store.PushbackInData(field, bytes);
-                       });
+  return EditWithBytes(
+      this, record_, external, data,
+      [&](YrFieldStore store, const YrBytes& bytes) { return store.PushbackInData(field, bytes); });
 }
 
 int YrHelper::YrHelperPimpl::PushbackInGroupData(unsigned int field, bool external,
                                                  unsigned int index, YrData<char> data) {
   return EditWithBytes(this, record_, external, data,
-                       [&](YrFieldStore& store, const YrBytes& bytes) {
+                       [&](YrFieldStore store, const YrBytes& bytes) {
                          return store.PushbackInGroupData(field, index, bytes);
                        });
 }

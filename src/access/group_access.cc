@@ -19,7 +19,7 @@ namespace {
 template <typename T>
 constexpr bool kIsHandle = YrKind<T>::kCode == YR_TYPE_HANDLE;
 
-const YrFieldStore& StoreOf(const YrHelperRecord& record, bool external) {
+const YrFieldStore StoreOf(const YrHelperRecord& record, bool external) {
   return record.data->SelectStore(external);
 }
 
@@ -77,7 +77,7 @@ template <YrElementChange change, typename T>
 int ChangeElement(YrAccess* access, YrHelperRecord& record, std::uint32_t field, bool external,
                   std::uint32_t pos, const T& value) {
   return LockedWrite(access, record, [&](YrEntityData& data) {
-    YrFieldStore& store = data.SelectStore(external);
+    YrFieldStore store = data.SelectStore(external);
     if constexpr (kIsHandle<T>) {
       if constexpr (change == YrElementChange::kWrite) {
         return WriteCountedHandle(record, store, field, pos, value.index);
@@ -103,7 +103,7 @@ bool IsHandleKind(const YrFieldStore& store, std::uint32_t field) {
   return store.FieldType(field) == YR_TYPE_HANDLE;
 }
 
-int PopbackElement(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field) {
+int PopbackElement(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field) {
   if (!IsHandleKind(store, field)) return store.PopbackGroup(field);
   std::uint32_t size = 0;
   if (store.ReadGroupSize(field, size) != 0 || size == 0) return record.Report();
@@ -164,7 +164,7 @@ int YrHelper::YrHelperPimpl::ReadGroupSize(unsigned int field, bool external,
 
 int YrHelper::YrHelperPimpl::EraseGroup(unsigned int field, bool external, unsigned int pos) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return RemoveElements(this, record, external, [&](const YrHelperRecord& r, YrFieldStore& s) {
+    return RemoveElements(this, record, external, [&](const YrHelperRecord& r, YrFieldStore s) {
       return IsHandleKind(s, field) ? RemoveCountedHandle(r, s, field, pos)
                                      : s.EraseGroup(field, pos);
     });
@@ -173,7 +173,7 @@ int YrHelper::YrHelperPimpl::EraseGroup(unsigned int field, bool external, unsig
 
 int YrHelper::YrHelperPimpl::PopbackGroup(unsigned int field, bool external) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return RemoveElements(this, record, external, [&](const YrHelperRecord& r, YrFieldStore& s) {
+    return RemoveElements(this, record, external, [&](const YrHelperRecord& r, YrFieldStore s) {
       return PopbackElement(r, s, field);
     });
   });
@@ -181,7 +181,7 @@ int YrHelper::YrHelperPimpl::PopbackGroup(unsigned int field, bool external) {
 
 int YrHelper::YrHelperPimpl::ClearGroup(unsigned int field, bool external) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return RemoveElements(this, record, external, [&](const YrHelperRecord& r, YrFieldStore& s) {
+    return RemoveElements(this, record, external, [&](const YrHelperRecord& r, YrFieldStore s) {
       return IsHandleKind(s, field) ? ClearCountedHandles(r, s, field) : s.ClearGroup(field);
     });
   });

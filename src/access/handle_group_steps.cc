@@ -21,7 +21,7 @@ bool Holds(const YrFieldStore& store, std::uint32_t field, std::uint32_t pos, st
 
 // A change that the store refused answers 0 under Escape all the same, so whether it was made is
 // read from the group.
-int Store(YrFieldStore& store, std::uint32_t field, std::optional<std::uint32_t> pos,
+int Store(YrFieldStore store, std::uint32_t field, std::optional<std::uint32_t> pos,
           std::int32_t index) {
   return pos ? store.InsertGroup<YrHandle>(field, *pos, index)
              : store.PushbackGroup<YrHandle>(field, index);
@@ -29,7 +29,7 @@ int Store(YrFieldStore& store, std::uint32_t field, std::optional<std::uint32_t>
 
 // Puts removed elements back from `pos` on; the group has been changed already, so it is the
 // live store's own and the steps cannot be refused but for memory.
-void PutBack(YrFieldStore& store, std::uint32_t field, std::uint32_t pos,
+void PutBack(YrFieldStore store, std::uint32_t field, std::uint32_t pos,
              const std::vector<std::int32_t>& indices) {
   for (std::int32_t index : indices) {
     const bool inside = pos < CountOf(store, field);
@@ -47,7 +47,7 @@ const std::vector<std::int32_t>* HandlesOf(const YrFieldStore& store, std::uint3
   return store.ReadGroupAll<YrHandle>(field, handles) == 0 ? handles : nullptr;
 }
 
-int StoreCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int StoreCountedHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                        std::optional<std::uint32_t> pos, std::int32_t index) {
   const std::vector<std::int32_t>* handles = HandlesOf(store, field);
   // What the store refuses anyway is refused before the object is touched for its count.
@@ -60,7 +60,7 @@ int StoreCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::u
   return result;
 }
 
-int WriteCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int WriteCountedHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                        std::uint32_t pos, std::int32_t index) {
   std::int32_t current = kInvalidIndex;
   if (store.ReadGroup<YrHandle>(field, pos, current) != 0) return record.Report();
@@ -80,7 +80,7 @@ int WriteCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::u
   return result;
 }
 
-int RemoveCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int RemoveCountedHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                         std::uint32_t pos) {
   std::int32_t index = kInvalidIndex;
   if (store.ReadGroup<YrHandle>(field, pos, index) != 0) return record.Report();
@@ -94,7 +94,7 @@ int RemoveCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::
   return result;
 }
 
-int ClearCountedHandles(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field) {
+int ClearCountedHandles(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field) {
   const std::vector<std::int32_t>* live = HandlesOf(store, field);
   if (!live) return record.Report();
   const std::vector<std::int32_t> indices = *live;

@@ -27,21 +27,21 @@ inline YrHandle HandedOutHandle(const YrHelperRecord& record, std::uint32_t fiel
 // step fails. All run inside a locked write of the record's entity.
 
 // Stores `index` before element `pos`, or at the end without one, with a reference to its object.
-int StoreCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int StoreCountedHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                        std::optional<std::uint32_t> pos, std::int32_t index);
 
 // Overwrites element `pos`: the new object gains a reference and the old one loses its. The same
 // index again changes nothing.
-int WriteCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int WriteCountedHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                        std::uint32_t pos, std::int32_t index);
 
 // Removes element `pos` and gives its reference back.
-int RemoveCountedHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int RemoveCountedHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                         std::uint32_t pos);
 
 // Empties the group, then gives back the reference of each element from the first, on a copy,
 // since each release may delete entities. An object that an earlier release deleted is skipped;
 // a refused release puts its element and those after it back.
-int ClearCountedHandles(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field);
+int ClearCountedHandles(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field);
 
 }  // namespace TALVOR::KIVAN::DB::detail

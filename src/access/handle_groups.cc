@@ -21,7 +21,7 @@ namespace {
 
 using YrIndices = std::vector<std::int32_t>;
 
-const YrFieldStore& StoreOf(const YrHelperRecord& record, bool external) {
+const YrFieldStore StoreOf(const YrHelperRecord& record, bool external) {
   return record.data->SelectStore(external);
 }
 
@@ -72,7 +72,7 @@ YrIndices Moved(YrIndices indices, std::uint32_t from, std::uint32_t to) {
 }
 
 // A move is one reorder: the group never loses the element half way.
-int MoveHandle(const YrHelperRecord& record, YrFieldStore& store, std::uint32_t field,
+int MoveHandle(const YrHelperRecord& record, YrFieldStore store, std::uint32_t field,
                std::uint32_t from, std::uint32_t to) {
   const YrIndices* indices = HandlesOf(store, field);
   if (!indices || from >= indices->size() || to >= indices->size()) return record.Report();
@@ -121,7 +121,7 @@ int ChangeByPartition(YrAccess* access, YrHelperRecord& record, std::uint32_t fi
 
 int AppendAbsent(YrAccess* access, YrHelperRecord& record, std::uint32_t field, bool external,
                  const YrHandle* handles, std::uint32_t count) {
-  const auto append = [&](YrFieldStore& store, const std::vector<std::uint32_t>& absent) {
+  const auto append = [&](YrFieldStore store, const std::vector<std::uint32_t>& absent) {
     for (std::uint32_t j : absent) {
       if (store.PushbackGroup<YrHandle>(field, handles[j].index) != 0) return record.Report();
     }
@@ -134,7 +134,7 @@ int AppendAbsent(YrAccess* access, YrHelperRecord& record, std::uint32_t field, 
 // From the highest position down, so that no removal moves a position still to be removed.
 int EraseFound(YrAccess* access, YrHelperRecord& record, std::uint32_t field, bool external,
                const YrHandle* handles, std::uint32_t count) {
-  const auto erase = [&](YrFieldStore& store, std::vector<std::uint32_t> found) {
+  const auto erase = [&](YrFieldStore store, std::vector<std::uint32_t> found) {
     std::sort(found.begin(), found.end(), std::greater<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     for (std::uint32_t pos : found) {

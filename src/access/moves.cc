@@ -45,7 +45,7 @@ std::optional<std::int32_t> IndexIn(const YrFieldStore& store, std::uint32_t fie
   return index;
 }
 
-int GetFromGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard,
+int GetFromGroup(const YrHelperRecord& record, YrFieldStore store, Guard& guard,
                  std::uint32_t field, std::uint32_t pos, YrHandle& out) {
   std::int32_t index = kInvalidIndex;
   if (store.FieldType(field) != YR_TYPE_HANDLE ||
@@ -62,7 +62,7 @@ int GetFromGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard
 }
 
 // An empty field gives the invalid index, which then counts as taken out.
-int GetFromValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard,
+int GetFromValue(const YrHelperRecord& record, YrFieldStore store, Guard& guard,
                  std::uint32_t field, YrHandle& out) {
   const std::optional<std::int32_t> index = IndexIn(store, field);
   if (!index) return record.Report();
@@ -80,7 +80,7 @@ int GetFromValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard
 
 // `pos` empty: the end. A refusal of the store answers the store's result without a report of
 // this entity, and the handle stays in flight for another put.
-int PutToGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard, std::uint32_t field,
+int PutToGroup(const YrHelperRecord& record, YrFieldStore store, Guard& guard, std::uint32_t field,
                std::optional<std::uint32_t> pos, std::int32_t index) {
   if (!YrMoveFlight::Holds(guard, index)) return record.Report();
   const std::optional<std::size_t> before = CountOf(store, field);
@@ -91,7 +91,7 @@ int PutToGroup(const YrHelperRecord& record, YrFieldStore& store, Guard& guard, 
 }
 
 // Only into a field that names no object, so that no reference is overwritten.
-int PutToValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard, std::uint32_t field,
+int PutToValue(const YrHelperRecord& record, YrFieldStore store, Guard& guard, std::uint32_t field,
                std::int32_t index) {
   if (IndexIn(store, field) != kInvalidIndex || !YrMoveFlight::Holds(guard, index)) {
     return record.Report();
@@ -110,7 +110,7 @@ int PutToValue(const YrHelperRecord& record, YrFieldStore& store, Guard& guard, 
 int YrHelper::YrHelperPimpl::MoveGetFromGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field,
                                               bool external, unsigned int pos, YrHandle& out) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return GuardedMove(this, record, guard, external, [&](YrFieldStore& store, Guard& flights) {
+    return GuardedMove(this, record, guard, external, [&](YrFieldStore store, Guard& flights) {
       return GetFromGroup(record, store, flights, field, pos, out);
     });
   });
@@ -119,7 +119,7 @@ int YrHelper::YrHelperPimpl::MoveGetFromGroup(YrEntityHeplerMoveGuardPr* guard, 
 int YrHelper::YrHelperPimpl::MoveGetFromValue(YrEntityHeplerMoveGuardPr* guard, unsigned int field,
                                               bool external, YrHandle& out) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return GuardedMove(this, record, guard, external, [&](YrFieldStore& store, Guard& flights) {
+    return GuardedMove(this, record, guard, external, [&](YrFieldStore store, Guard& flights) {
       return GetFromValue(record, store, flights, field, out);
     });
   });
@@ -128,7 +128,7 @@ int YrHelper::YrHelperPimpl::MoveGetFromValue(YrEntityHeplerMoveGuardPr* guard, 
 int YrHelper::YrHelperPimpl::MoveInsertToGroup(YrEntityHeplerMoveGuardPr* guard, unsigned int field,
                                                bool external, unsigned int pos, YrHandle handle) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return GuardedMove(this, record, guard, external, [&](YrFieldStore& store, Guard& flights) {
+    return GuardedMove(this, record, guard, external, [&](YrFieldStore store, Guard& flights) {
       return PutToGroup(record, store, flights, field, pos, handle.index);
     });
   });
@@ -138,7 +138,7 @@ int YrHelper::YrHelperPimpl::MovePushbackToGroup(YrEntityHeplerMoveGuardPr* guar
                                                  unsigned int field, bool external,
                                                  YrHandle handle) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return GuardedMove(this, record, guard, external, [&](YrFieldStore& store, Guard& flights) {
+    return GuardedMove(this, record, guard, external, [&](YrFieldStore store, Guard& flights) {
       return PutToGroup(record, store, flights, field, std::nullopt, handle.index);
     });
   });
@@ -147,7 +147,7 @@ int YrHelper::YrHelperPimpl::MovePushbackToGroup(YrEntityHeplerMoveGuardPr* guar
 int YrHelper::YrHelperPimpl::MoveSetToValue(YrEntityHeplerMoveGuardPr* guard, unsigned int field,
                                             bool external, YrHandle handle) {
   return WithRecord(record_, -1, [&](YrHelperRecord& record) {
-    return GuardedMove(this, record, guard, external, [&](YrFieldStore& store, Guard& flights) {
+    return GuardedMove(this, record, guard, external, [&](YrFieldStore store, Guard& flights) {
       return PutToValue(record, store, flights, field, handle.index);
     });
   });

@@ -10,7 +10,7 @@ using namespace detail;
 
 namespace {
 
-const YrFieldStore& StoreOf(const YrHelperRecord& record, bool external) {
+const YrFieldStore StoreOf(const YrHelperRecord& record, bool external) {
   return record.data->SelectStore(external);
 }
 
@@ -36,7 +36,7 @@ int ReadValue(YrHelperRecord& record, std::uint32_t field, bool external, T& out
 // new one before the old one is released, so that no failure leaves a reference counted that no
 // field holds. When a later step fails, the new reference is taken back, not released: a release
 // could delete the new object.
-int WriteHandle(YrHelperRecord& record, YrFieldStore& store, std::uint32_t field, int index) {
+int WriteHandle(YrHelperRecord& record, YrFieldStore store, std::uint32_t field, int index) {
   std::int32_t current = kInvalidIndex;
   if (store.Read<YrHandle>(field, current) != 0) return record.Report();
   if (current == index) return 0;
@@ -58,7 +58,7 @@ template <typename T>
 int WriteValue(YrAccess* access, YrHelperRecord& record, std::uint32_t field, bool external,
                T value) {
   return LockedWrite(access, record, [&](YrEntityData& data) {
-    YrFieldStore& store = data.SelectStore(external);
+    YrFieldStore store = data.SelectStore(external);
     if constexpr (std::is_same_v<T, YrHandle>) {
       return WriteHandle(record, store, field, value.index);
     } else {

@@ -22,7 +22,7 @@ struct YrDefaultsRun {
 
 // Applies the defaults that one of the schema registry's listing operations gives.
 template <typename List, typename... Owner>
-bool ApplyDefaults(YrDefaultsRun& run, YrFieldStore& store, List list, Owner... owner) {
+bool ApplyDefaults(YrDefaultsRun& run, YrFieldStore store, List list, Owner... owner) {
   YrSchemaRegistry::Ids ids;
   YrSchemaRegistry::Descs descs;
   (YrSchemaRegistry::GetInstance().*list)(owner..., ids, descs);
@@ -64,8 +64,8 @@ void ShareDefaults(const YrEntityData& prototype, YrEntityData& data) {
   prototype.Header().CopyTo(data.Header());
   prototype.GetGeomGroupMap().DeepCopyTo(data.GetGeomGroupMap());
   for (const bool side : {kExternal, kInternal}) {
-    const YrFieldStore& defaults = prototype.SelectStore(side);
-    YrFieldStore& store = data.SelectStore(side);
+    const YrFieldStore defaults = prototype.SelectStore(side);
+    YrFieldStore store = data.SelectStore(side);
     store.LoadValues(defaults.Values().DeepCopy());
     store.LoadGroups(YrFieldStore::GroupMap(defaults.Groups()));
   }

@@ -366,12 +366,12 @@ int WriteScalarBlock(YrOmStream* stream, const YrFieldStore& store) {
   return PutInRecordOrder(values, put_value) ? 0 : -1;
 }
 
-int ReadScalarBlock(YrOmStream* stream, YrFieldStore& store) {
+int ReadScalarBlock(YrOmStream* stream, YrFieldStore store) {
   using Values = YrFieldStore::ValueMap;
   std::uint32_t count = 0;
   if (!GetMarker(stream, kScalarMarker) || !Io(stream, count)) return -1;
   const auto get_one = [stream](Values::Filler& filler) { return GetValue(stream, filler); };
-  const auto load = [&store](Values&& values) { store.LoadValues(std::move(values)); };
+  const auto load = [store](Values&& values) mutable { store.LoadValues(std::move(values)); };
   return GetEntries<Values>(count, get_one, load);
 }
 
@@ -387,12 +387,12 @@ int WriteGroupBlock(YrOmStream* stream, const YrFieldStore& store) {
   return PutInRecordOrder(groups, put_group) ? 0 : -1;
 }
 
-int ReadGroupBlock(YrOmStream* stream, YrFieldStore& store) {
+int ReadGroupBlock(YrOmStream* stream, YrFieldStore store) {
   using Groups = YrFieldStore::GroupMap;
   std::int32_t count = 0;
   if (!GetMarker(stream, kGroupMarker) || !Io(stream, count)) return -1;
   const auto get_one = [stream](Groups::Filler& filler) { return GetGroup(stream, filler); };
-  const auto load = [&store](Groups&& groups) { store.LoadGroups(std::move(groups)); };
+  const auto load = [store](Groups&& groups) mutable { store.LoadGroups(std::move(groups)); };
   return GetEntries<Groups>(count, get_one, load);
 }
 
@@ -401,7 +401,7 @@ int WriteFieldStore(YrOmStream* stream, std::uint8_t marker, const YrFieldStore&
   return WriteGroupBlock(stream, store);
 }
 
-int ReadFieldStore(YrOmStream* stream, YrFieldStore& store) {
+int ReadFieldStore(YrOmStream* stream, YrFieldStore store) {
   std::uint8_t marker = 0;  // Not tested: older writers may have put anything here.
   if (!Io(stream, marker) || ReadScalarBlock(stream, store) != 0) return -1;
   return ReadGroupBlock(stream, store);

@@ -33,15 +33,15 @@ int ReadObjectGroupBlock(YrOmStream* stream, YrObjectGroupMap& groups);
 
 // The single values, then the byte data, each by ascending field id.
 int WriteScalarBlock(YrOmStream* stream, const YrFieldStore& store);
-int ReadScalarBlock(YrOmStream* stream, YrFieldStore& store);
+int ReadScalarBlock(YrOmStream* stream, YrFieldStore store);
 
 // The groups, then the groups of byte data, each by ascending field id.
 int WriteGroupBlock(YrOmStream* stream, const YrFieldStore& store);
-int ReadGroupBlock(YrOmStream* stream, YrFieldStore& store);
+int ReadGroupBlock(YrOmStream* stream, YrFieldStore store);
 
 // The store's marker, then its scalar block and its group block.
 int WriteFieldStore(YrOmStream* stream, std::uint8_t marker, const YrFieldStore& store);
-int ReadFieldStore(YrOmStream* stream, YrFieldStore& store);
+int ReadFieldStore(YrOmStream* stream, YrFieldStore store);
 
 // Whole records. Root and task records also hold the object groups. The readers fill a fresh
 // block, which must not be shared yet, and record nothing in its change state.

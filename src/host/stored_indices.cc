@@ -40,7 +40,7 @@ int CollectGroupIds(YrObjData& data, YrIndexPart part, Slots& slots) {
 }
 
 int CollectHandles(YrObjData& data, bool external, bool groups, Slots& slots) {
-  YrFieldStore& store = data.SelectStore(external);
+  YrFieldStore store = data.SelectStore(external);
   YrScratch<std::vector<std::uint32_t>> ids;
   if (!groups) {
     return InPart(

@@ -138,7 +138,7 @@ YrElement<T> ReadCopy(const YrFieldStore& store, std::uint32_t id) {
 }
 
 template <typename From, typename To>
-void Carry(YrFieldStore& store, std::uint32_t old_field, std::uint32_t new_field) {
+void Carry(YrFieldStore store, std::uint32_t old_field, std::uint32_t new_field) {
   const std::optional<YrElement<To>> value = Converted<From, To>(ReadCopy<From>(store, old_field));
   if (value) store.Write<To>(new_field, *value);
 }
@@ -147,7 +147,7 @@ bool IsConvertible(const YrFieldStore& store, std::uint32_t id) {
   return store.FieldKind(id) == YR_LABEL_SINGLE && store.FieldType(id) != YR_TYPE_HANDLE;
 }
 
-void Dispatch(YrFieldStore& store, std::uint32_t old_field, std::uint32_t new_field) {
+void Dispatch(YrFieldStore store, std::uint32_t old_field, std::uint32_t new_field) {
   VisitKind(store.FieldType(old_field), [&](auto from) {
     VisitKind(store.FieldType(new_field), [&](auto to) {
       using From = typename decltype(from)::Type;
@@ -163,7 +163,7 @@ void Dispatch(YrFieldStore& store, std::uint32_t old_field, std::uint32_t new_fi
 
 void ConvertFieldType(YrEntityData& data, std::uint32_t old_field,
                       std::uint32_t new_field) noexcept {
-  YrFieldStore& store = data.SelectStore(true);
+  YrFieldStore store = data.SelectStore(true);
   if (!IsConvertible(store, old_field) || !IsConvertible(store, new_field)) return;
   const auto paused = PauseTracking(data.GetChangeState());
   // Out of memory, the new field keeps its value.

@@ -31,7 +31,7 @@ bool IsStrictlyAscending(const Registry::Ids& ids) {
 
 // Applies each default whose id the store lacks; false at the first that cannot be applied. A read
 // object mostly lacks none, which `ascending` ids let one walk tell.
-bool AddMissing(YrFieldStore& store, const Registry::Ids& ids, const Registry::Descs& descs,
+bool AddMissing(YrFieldStore store, const Registry::Ids& ids, const Registry::Descs& descs,
                 bool ascending) {
   if (ascending && HoldsAll(store, ids)) return true;
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -57,7 +57,7 @@ struct YrListCache {
 
 // `kList` is a registry member that appends ids and descriptors, after the arguments `owner`.
 template <auto kList, typename... Owner>
-bool AddMissingFrom(YrFieldStore& store, const Owner*... owner) {
+bool AddMissingFrom(YrFieldStore store, const Owner*... owner) {
   const Registry& registry = Registry::GetInstance();
   const void* key = nullptr;
   ((key = owner), ...);
@@ -89,7 +89,7 @@ bool RaiseVersion(YrEntityData& data, const YrEntityDef& def) {
 }
 
 bool AddEntityProperties(YrEntityData& data, const YrEntityDef& def) {
-  YrFieldStore& internal = data.SelectStore(false);
+  YrFieldStore internal = data.SelectStore(false);
   return AddMissingFrom<&Registry::ListEntityKindProperties>(internal) &&
          AddMissingFrom<&Registry::CollectProperties>(internal, &def);
 }

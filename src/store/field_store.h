@@ -16,6 +16,33 @@ namespace TALVOR::KIVAN::DB::detail {
 
 struct YrDefaultDesc;
 
+// The fields of one field space as a block holds them: scalars and byte data share one map, groups
+// of all kinds the other; each by ascending id. The operations are those of a YrFieldStore on them.
+struct YrFieldMaps {
+  using ValueMap = YrSharedMap<std::uint32_t, YrValue>;
+  using GroupMap = YrSharedMap<std::uint32_t, YrGroup>;
+
+  YrFieldMaps() = default;
+  // Shares the fields of `shared`, as SnapshotTo does.
+  YrFieldMaps(const YrFieldMaps& shared, YrSnapshotTag)
+      : values(shared.values), groups(shared.groups) {}
+  YrFieldMaps(const YrFieldMaps&) = delete;
+  YrFieldMaps& operator=(const YrFieldMaps&) = delete;
+
+  // Both replace the target's fields and record nothing.
+  void DeepCopyTo(YrFieldMaps& target) const;
+  void SnapshotTo(YrFieldMaps& target) const {
+    target.values = values;
+    target.groups = groups;
+  }
+
+  ValueMap values;
+  GroupMap groups;
+};
+
+// A view of one side's maps with the change state of their block, handed out by value: a block
+// keeps only the maps, so that neither of its two sides costs it a word for the state.
+//
 // Results are 0 or -1. A failure is silent (-1) or reported, which means AlertCaeDbError and its
 // result. Every change of an existing field starts with a copy-on-write step, which reports a
 // failure of its own. A failed operation changes no field and leaves `out` alone.
@@ -24,20 +51,16 @@ struct YrDefaultDesc;
 // out is valid until that field changes or the store is destroyed.
 class YrFieldStore {
  public:
-  // Scalars and byte data share one map, groups of all kinds the other; each by ascending id.
-  using ValueMap = YrSharedMap<std::uint32_t, YrValue>;
-  using GroupMap = YrSharedMap<std::uint32_t, YrGroup>;
+  using ValueMap = YrFieldMaps::ValueMap;
+  using GroupMap = YrFieldMaps::GroupMap;
 
-  // `state` is that of the block that holds the store.
-  YrFieldStore(YrSide side, YrChangeState* state)
-      : state_and_side_(reinterpret_cast<std::uintptr_t>(state) | static_cast<std::uintptr_t>(side)) {}
-  // A snapshot of `shared`, on its side, sharing its fields as SnapshotTo does; `state` is that of
-  // the block that holds the new store.
-  YrFieldStore(const YrFieldStore& shared, YrChangeState* state, YrSnapshotTag)
-      : state_and_side_(reinterpret_cast<std::uintptr_t>(state) | (shared.state_and_side_ & 1)),
-        values_(shared.values_),
-        groups_(shared.groups_) {}
-  YrFieldStore(const YrFieldStore&) = delete;
+  // `state` is that of the block that holds `maps`, on `side`.
+  YrFieldStore(YrFieldMaps& maps, YrSide side, YrChangeState* state)
+      : maps_(&maps),
+        state_and_side_(reinterpret_cast<std::uintptr_t>(state) |
+                        static_cast<std::uintptr_t>(side)) {}
+  // A copy views the same fields.
+  YrFieldStore(const YrFieldStore&) = default;
   YrFieldStore& operator=(const YrFieldStore&) = delete;
 
   bool HasValue(std::uint32_t id) const;
@@ -49,24 +72,24 @@ class YrFieldStore {
   YrType FieldType(std::uint32_t id) const;   // YR_TYPE_NONE when absent.
 
   // Both replace the target's fields and record nothing.
-  void DeepCopyTo(YrFieldStore& target) const;
-  void SnapshotTo(YrFieldStore& target) const;
+  void DeepCopyTo(YrFieldStore target) const { maps_->DeepCopyTo(*target.maps_); }
+  void SnapshotTo(YrFieldStore target) const { maps_->SnapshotTo(*target.maps_); }
 
   // ---- Whole maps, for the object record
 
-  const ValueMap& Values() const { return values_; }
-  const GroupMap& Groups() const { return groups_; }
+  const ValueMap& Values() const { return values(); }
+  const GroupMap& Groups() const { return groups(); }
 
   // Replace the map. They record nothing, so they are for a store that is being filled, before
   // anyone shares it.
-  void LoadValues(ValueMap&& values) { values_ = std::move(values); }
-  void LoadGroups(GroupMap&& groups) { groups_ = std::move(groups); }
+  void LoadValues(ValueMap&& loaded) { values() = std::move(loaded); }
+  void LoadGroups(GroupMap&& loaded) { groups() = std::move(loaded); }
 
   // For a type's defaults, which the stores of new blocks share until they change them: see
   // YrSharedMap::MarkDefaults.
   void MarkDefaults() const {
-    values_.MarkDefaults();
-    groups_.MarkDefaults();
+    values().MarkDefaults();
+    groups().MarkDefaults();
   }
 
   // ---- Single fields. Scalars fail silently; byte data reports.
@@ -75,7 +98,7 @@ class YrFieldStore {
   // write: a new entity gets its values by the handful, each a write.
   template <typename T>
   int Read(std::uint32_t id, YrReadOut<T>& out) const {
-    const YrValue* value = values_.Find(id);
+    const YrValue* value = values().Find(id);
     return value && value->Get<T>(out) ? 0 : Refuse<T>();
   }
   template <typename T>
@@ -84,7 +107,7 @@ class YrFieldStore {
       return WriteData(id, value);
     } else {
       if (int result = 0; !CopyValuesForChange(result)) return result;
-      YrValue* stored = values_.Find(id);
+      YrValue* stored = values().Find(id);
       return stored && stored->Set<T>(value) ? 0 : -1;
     }
   }
@@ -98,9 +121,15 @@ class YrFieldStore {
   template <typename T>
   int AutoWrite(std::uint32_t id, T value);
 
-  // Read or, without such a scalar, the fallback. Numbers only.
+  // Read or, without such a scalar, the fallback. Numbers only. Here, with one look-up, as the
+  // net operations read the links of their quotes so.
   template <typename T>
-  int AutoRead(std::uint32_t id, T& out, T fallback) const;
+  int AutoRead(std::uint32_t id, T& out, T fallback) const {
+    const YrValue* value = values().Find(id);
+    if (value && value->Code() != YR_TYPE_DATA) return value->Get<T>(out) ? 0 : -1;
+    out = fallback;
+    return 0;
+  }
 
   // ---- Groups. Kinds other than byte data fail silently; byte data reports, except for a refused
   // InsertGroup, and for InsertGroup and PushbackGroup on a missing field.
@@ -191,11 +220,11 @@ class YrFieldStore {
   }
   template <typename Edit>
   int EditGroup(std::uint32_t id, Edit edit) {
-    return !CopyOnWriteGroup(id).failed && edit(*groups_.Find(id)) ? 0 : AlertCaeDbError();
+    return !CopyOnWriteGroup(id).failed && edit(*groups().Find(id)) ? 0 : AlertCaeDbError();
   }
   template <typename Edit>
   int EditGroupData(std::uint32_t id, Edit edit) {
-    return !CopyOnWriteGroupData(id).failed && edit(*groups_.Find(id)) ? 0 : AlertCaeDbError();
+    return !CopyOnWriteGroupData(id).failed && edit(*groups().Find(id)) ? 0 : AlertCaeDbError();
   }
 
   template <typename Edit>
@@ -222,20 +251,21 @@ class YrFieldStore {
     return !step.failed;
   }
 
-  // The change state, with the side in its low bit: a block holds two stores, and a side of its
-  // own would cost each a word of padding.
+  // The change state, with the side in its low bit: a side of its own would cost the view a word.
   YrChangeState* state() const {
     return reinterpret_cast<YrChangeState*>(state_and_side_ & ~std::uintptr_t{1});
   }
   YrSide side() const { return static_cast<YrSide>(state_and_side_ & 1); }
-  void SetSide(YrSide side) {
-    state_and_side_ = (state_and_side_ & ~std::uintptr_t{1}) | static_cast<std::uintptr_t>(side);
-  }
 
+  ValueMap& values() { return maps_->values; }
+  const ValueMap& values() const { return maps_->values; }
+  GroupMap& groups() { return maps_->groups; }
+  const GroupMap& groups() const { return maps_->groups; }
+
+  // Two words, so that a view passes in registers.
   static_assert(alignof(YrChangeState) > 1, "a change state leaves its low bit free");
+  YrFieldMaps* maps_;
   std::uintptr_t state_and_side_;
-  ValueMap values_;
-  GroupMap groups_;
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail

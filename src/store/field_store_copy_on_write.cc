@@ -42,44 +42,44 @@ YrWholeMap YrFieldStore::ValuesMap() const {
 
 YrCopyStep YrFieldStore::CopyOnWriteValues() {
   return RunStep(
-      *state(), values_, [this] { values_.Unshare(); },
+      *state(), values(), [this] { values().Unshare(); },
       [this] { state()->RecordMapCopy(ValuesMap()); });
 }
 
 YrValue* YrFieldStore::DataForChange(std::uint32_t id) {
-  YrValue* field = values_.Find(id);
+  YrValue* field = values().Find(id);
   if (!field || field->Code() != YR_TYPE_DATA) {
     AlertCaeDbError();  // As a failed step does.
     return nullptr;
   }
   const auto copy = [&] {
-    values_.Unshare();
-    field = values_.Find(id);  // A copy of the map holds its entries elsewhere.
+    values().Unshare();
+    field = values().Find(id);  // A copy of the map holds its entries elsewhere.
     field->Unshare();
   };
   const YrCopyStep step =
-      RunStep(*state(), values_, copy, [&] { state()->RecordDataCopy(side(), id); });
+      RunStep(*state(), values(), copy, [&] { state()->RecordDataCopy(side(), id); });
   return step.failed ? nullptr : field;
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroup(std::uint32_t id) {
   if (!HasGroup(id)) return YrCopyStep::Fail();
   return RunStep(
-      *state(), groups_, [&] { UnshareField(groups_, id); },
+      *state(), groups(), [&] { UnshareField(groups(), id); },
       [&] { state()->RecordGroupCopy(side(), id); });
 }
 
 YrCopyStep YrFieldStore::CopyOnWriteGroupData(std::uint32_t id) {
   if (!HasGroupData(id)) return YrCopyStep::Fail();
   return RunStep(
-      *state(), groups_, [&] { UnshareField(groups_, id); },
+      *state(), groups(), [&] { UnshareField(groups(), id); },
       [&] { state()->RecordGroupDataCopy(side(), id); });
 }
 
 int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,
                                       std::vector<YrIndexSlot>& slots) {
   if (!IsNetOpInProgress() && CopyOnWriteValues().failed) return AlertCaeDbError();
-  values_.VisitWhile([&](std::uint32_t id, YrValue& value) {
+  values().VisitWhile([&](std::uint32_t id, YrValue& value) {
     YrIndexSlot slot;
     if (value.GetHandleSlot(slot)) {
       ids.push_back(id);
@@ -93,24 +93,24 @@ int YrFieldStore::CollectHandleValues(std::vector<std::uint32_t>& ids,
 int YrFieldStore::CollectHandleGroups(std::vector<std::uint32_t>& ids,
                                       std::vector<std::vector<std::int32_t>*>& containers) {
   // By position, because a copy-on-write step moves the entries.
-  for (std::uint32_t i = 0; i < groups_.size(); ++i) {
-    if (groups_.begin()[i].value.Code() != YR_TYPE_HANDLE) continue;
-    const std::uint32_t id = groups_.begin()[i].key;
+  for (std::uint32_t i = 0; i < groups().size(); ++i) {
+    if (groups().begin()[i].value.Code() != YR_TYPE_HANDLE) continue;
+    const std::uint32_t id = groups().begin()[i].key;
     if (!IsNetOpInProgress() && CopyOnWriteGroup(id).failed) return AlertCaeDbError();
     std::vector<std::int32_t>* indices = nullptr;
-    groups_.begin()[i].value.GetContainer<YrHandle>(indices);
+    groups().begin()[i].value.GetContainer<YrHandle>(indices);
     ids.push_back(id);
     containers.push_back(indices);
   }
   return 0;
 }
 
-void YrFieldStore::UnshareHandleValues() { values_.Unshare(); }
+void YrFieldStore::UnshareHandleValues() { values().Unshare(); }
 
 void YrFieldStore::UnshareHandleGroups() {
-  for (std::uint32_t i = 0; i < groups_.size(); ++i) {
-    if (groups_.begin()[i].value.Code() == YR_TYPE_HANDLE)
-      UnshareField(groups_, groups_.begin()[i].key);
+  for (std::uint32_t i = 0; i < groups().size(); ++i) {
+    if (groups().begin()[i].value.Code() == YR_TYPE_HANDLE)
+      UnshareField(groups(), groups().begin()[i].key);
   }
 }
 
@@ -120,7 +120,7 @@ void YrFieldStore::ForgetValuesCopy() {
 
 void YrFieldStore::ForgetHandleGroupCopies() {
   if (!state()->MayForgetCopies()) return;
-  for (const auto& [id, group] : groups_) {
+  for (const auto& [id, group] : groups()) {
     if (group.Code() == YR_TYPE_HANDLE) state()->EraseGroupCopy(side(), id);
   }
 }

@@ -8,7 +8,7 @@ namespace TALVOR::KIVAN::DB::detail {
 
 template <typename T>
 int YrFieldStore::ReadGroup(std::uint32_t id, std::uint32_t index, YrReadOut<T>& out) const {
-  const YrGroup* group = groups_.Find(id);
+  const YrGroup* group = groups().Find(id);
   if (group && group->Get<T>(index, out)) return 0;
   if (kIsData<T> && !HasGroupData(id)) AlertReadError();
   return Refuse<T>();
@@ -16,7 +16,7 @@ int YrFieldStore::ReadGroup(std::uint32_t id, std::uint32_t index, YrReadOut<T>&
 
 template <typename T>
 int YrFieldStore::ReadGroupAll(std::uint32_t id, const YrContainer<T>*& out) const {
-  const YrGroup* group = groups_.Find(id);
+  const YrGroup* group = groups().Find(id);
   return group && group->GetContainer<T>(out) ? 0 : Refuse<T>();
 }
 
@@ -26,7 +26,7 @@ int YrFieldStore::WriteGroup(std::uint32_t id, std::uint32_t index, const YrElem
     return EditGroupData(id, [&](YrGroup& group) { return group.Set<T>(index, value); });
   } else {
     if (const YrCopyStep step = CopyOnWriteGroup(id); step.failed) return step.result;
-    return groups_.Find(id)->Set<T>(index, value) ? 0 : -1;
+    return groups().Find(id)->Set<T>(index, value) ? 0 : -1;
   }
 }
 
@@ -34,21 +34,21 @@ template <typename T>
 int YrFieldStore::InsertGroup(std::uint32_t id, std::uint32_t index, const YrElement<T>& value) {
   if (kIsData<T> && !HasGroupData(id)) return -1;
   if (const YrCopyStep step = CopyOnWriteGroupOf<T>(id); step.failed) return step.result;
-  return groups_.Find(id)->Insert<T>(index, value) ? 0 : -1;
+  return groups().Find(id)->Insert<T>(index, value) ? 0 : -1;
 }
 
 template <typename T>
 int YrFieldStore::PushbackGroup(std::uint32_t id, const YrElement<T>& value) {
   if (kIsData<T> && !HasGroupData(id)) return -1;
   if (const YrCopyStep step = CopyOnWriteGroupOf<T>(id); step.failed) return step.result;
-  return groups_.Find(id)->Pushback<T>(value) ? 0 : Refuse<T>();
+  return groups().Find(id)->Pushback<T>(value) ? 0 : Refuse<T>();
 }
 
 template <typename T>
 int YrFieldStore::AddGroupFieldFilled(std::uint32_t id, const YrElement<T>& value,
                                       std::uint32_t count) {
   if (HasField(id) || count > kMaxGroupSize || !IsStorable<T>(value)) return Refuse<T>();
-  groups_.Insert(id, YrGroup(YrKind<T>(), value, count));
+  groups().Insert(id, YrGroup(YrKind<T>(), value, count));
   return 0;
 }
 
@@ -64,7 +64,7 @@ YRDB_FOR_EACH_KIND(YRDB_INSTANTIATE)
 #undef YRDB_INSTANTIATE
 
 int YrFieldStore::ReadGroupSize(std::uint32_t id, std::uint32_t& out) const {
-  const YrGroup* group = groups_.Find(id);
+  const YrGroup* group = groups().Find(id);
   if (!group) return AlertCaeDbError();
   out = group->Size();
   return 0;
@@ -85,7 +85,7 @@ int YrFieldStore::EraseGroup(std::uint32_t id, std::uint32_t index) {
   if (!HasGroupData(id)) return EditAnyGroup(id, erase);
   // Here alone, a failed step on a group of byte data is not reported a second time.
   if (const YrCopyStep step = CopyOnWriteGroupData(id); step.failed) return step.result;
-  return erase(*groups_.Find(id)) ? 0 : AlertCaeDbError();
+  return erase(*groups().Find(id)) ? 0 : AlertCaeDbError();
 }
 
 int YrFieldStore::ClearGroup(std::uint32_t id) {
@@ -107,7 +107,7 @@ int YrFieldStore::DropHandle(std::uint32_t id, std::int32_t object_index) {
     return EditGroup(id, [&](YrGroup& group) { return group.EraseHandle(object_index); });
   }
   YrIndexSlot slot;
-  if (CopyOnWriteValues().failed || !values_.Find(id)->GetHandleSlot(slot))
+  if (CopyOnWriteValues().failed || !values().Find(id)->GetHandleSlot(slot))
     return AlertCaeDbError();
   // Another index in the field is another reference, and one that is still counted.
   if (slot.Load() != object_index) return AlertCaeDbError();

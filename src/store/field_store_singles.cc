@@ -18,7 +18,7 @@ int YrFieldStore::AddField(std::uint32_t id, const YrElement<T>& value) {
   }
   // A scalar beside a group of the same id would hide that group, and its handles with it.
   if (HasField(id) || !IsStorable<T>(value)) return Refuse<T>();
-  values_.Insert(id, YrValue(YrKind<T>(), value));
+  values().Insert(id, YrValue(YrKind<T>(), value));
   return 0;
 }
 
@@ -27,21 +27,12 @@ int YrFieldStore::AutoWrite(std::uint32_t id, T value) {
   return HasValue(id) ? Write<T>(id, value) : AddField<T>(id, value);
 }
 
-template <typename T>
-int YrFieldStore::AutoRead(std::uint32_t id, T& out, T fallback) const {
-  if (HasValue(id)) return Read<T>(id, out);
-  out = fallback;
-  return 0;
-}
-
 #define YRDB_INSTANTIATE(T) \
   template int YrFieldStore::AddField<T>(std::uint32_t, const YrElement<T>&);
 YRDB_FOR_EACH_KIND(YRDB_INSTANTIATE)
 #undef YRDB_INSTANTIATE
 
-#define YRDB_INSTANTIATE(T)                                  \
-  template int YrFieldStore::AutoWrite<T>(std::uint32_t, T); \
-  template int YrFieldStore::AutoRead<T>(std::uint32_t, T&, T) const;
+#define YRDB_INSTANTIATE(T) template int YrFieldStore::AutoWrite<T>(std::uint32_t, T);
 YRDB_FOR_EACH_NUMBER_KIND(YRDB_INSTANTIATE)
 #undef YRDB_INSTANTIATE
 

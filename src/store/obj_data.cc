@@ -31,28 +31,6 @@ void YrObjData::SnapshotTo(YrObjData& target) const {
   internal_.SnapshotTo(target.internal_);
 }
 
-std::uint32_t YrEntityData::ReadRefCount() const {
-  return ReadSystemField<unsigned>(kRefCountField, 0);
-}
-
-std::uint32_t YrEntityData::ReadFlags() const { return ReadSystemField<unsigned>(kFlagsField, 0); }
-
-std::uint32_t YrEntityData::ReadTimestamp() const {
-  return ReadSystemField<unsigned>(kTimestampField, 0);
-}
-
-int YrEntityData::WriteRefCount(std::uint32_t count) {
-  return WriteSystemField<unsigned>(kRefCountField, count);
-}
-
-int YrEntityData::WriteFlags(std::uint32_t flags) {
-  return WriteSystemField<unsigned>(kFlagsField, flags);
-}
-
-int YrEntityData::WriteTimestamp(std::uint32_t time) {
-  return WriteSystemField<unsigned>(kTimestampField, time);
-}
-
 const YrBytes* YrRootData::ReadVersionNumCreated() const {
   return ReadSystemField<YrData<char>>(kVersionCreatedField, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "store/data_header.h"
 #include "store/field_store.h"
 #include "store/group_id_map.h"
+#include "store/system_fields.h"
 #include "util/slab_heap.h"
 #include "util/try_mutex.h"
 
@@ -31,8 +32,13 @@ class YrObjData {
   const YrGeomGroupMap& GetGeomGroupMap() const { return tracked_.groups; }
 
   // The external store has the fields that the type registers, the internal one the system fields.
-  YrFieldStore& SelectStore(bool external) { return external ? external_ : internal_; }
-  const YrFieldStore& SelectStore(bool external) const { return external ? external_ : internal_; }
+  // A view, valid while the block lives; the const one only reads.
+  YrFieldStore SelectStore(bool external) {
+    return {external ? external_ : internal_, static_cast<YrSide>(external), &tracked_.state};
+  }
+  const YrFieldStore SelectStore(bool external) const {
+    return const_cast<YrObjData*>(this)->SelectStore(external);
+  }
 
   // Valid until the name changes; null, after the store failure report, when there is none.
   const YrBytes* ReadName() const;
@@ -44,8 +50,8 @@ class YrObjData {
   // first touch of every block that an edit changes.
   YrObjData(const YrObjData& shared, YrSnapshotTag tag)
       : tracked_(shared.tracked_, tag),
-        external_(shared.external_, &tracked_.state, tag),
-        internal_(shared.internal_, &tracked_.state, tag),
+        external_(shared.external_, tag),
+        internal_(shared.internal_, tag),
         header_(shared.header_) {}
 
   // The target keeps its own change state.
@@ -54,18 +60,18 @@ class YrObjData {
 
   template <typename T>
   YrReadOut<T> ReadSystemField(std::uint32_t id, YrReadOut<T> fallback) const {
-    internal_.Read<T>(id, fallback);
+    SelectStore(false).Read<T>(id, fallback);
     return fallback;
   }
   template <typename T>
   int WriteSystemField(std::uint32_t id, const YrElement<T>& value) {
-    return internal_.Write<T>(id, value);
+    return SelectStore(false).Write<T>(id, value);
   }
 
  private:
   YrTrackedGeomGroups tracked_;
-  YrFieldStore external_{YrSide::kExternal, &tracked_.state};
-  YrFieldStore internal_{YrSide::kInternal, &tracked_.state};
+  YrFieldMaps external_;
+  YrFieldMaps internal_;
   YrDataHeader header_;
 };
 
@@ -83,13 +89,17 @@ class YrEntityData final : public YrObjData {
   // Writers try it and fail when it is held; readers never take it.
   YrTryMutex& GetMutex() { return mutex_; }
 
-  // A missing field reads as 0.
-  std::uint32_t ReadRefCount() const;
-  std::uint32_t ReadFlags() const;
-  std::uint32_t ReadTimestamp() const;
-  int WriteRefCount(std::uint32_t count);
-  int WriteFlags(std::uint32_t flags);
-  int WriteTimestamp(std::uint32_t time);
+  // A missing field reads as 0. Here, as every net operation asks an entity's flags and counts.
+  std::uint32_t ReadRefCount() const { return ReadSystemField<unsigned>(kRefCountField, 0); }
+  std::uint32_t ReadFlags() const { return ReadSystemField<unsigned>(kFlagsField, 0); }
+  std::uint32_t ReadTimestamp() const { return ReadSystemField<unsigned>(kTimestampField, 0); }
+  int WriteRefCount(std::uint32_t count) {
+    return WriteSystemField<unsigned>(kRefCountField, count);
+  }
+  int WriteFlags(std::uint32_t flags) { return WriteSystemField<unsigned>(kFlagsField, flags); }
+  int WriteTimestamp(std::uint32_t time) {
+    return WriteSystemField<unsigned>(kTimestampField, time);
+  }
 
   void DeepCopyTo(YrEntityData& target) const { YrObjData::DeepCopyTo(target); }
   void SnapshotTo(YrEntityData& target) const { YrObjData::SnapshotTo(target); }
@@ -99,7 +109,7 @@ class YrEntityData final : public YrObjData {
 };
 
 // Made for every entity and for every snapshot of one.
-static_assert(sizeof(YrEntityData) <= 96, "an entity's block fits twelve words");
+static_assert(sizeof(YrEntityData) <= 80, "an entity's block fits ten words");
 
 // Serves tasks as well.
 class YrRootData : public YrObjData {

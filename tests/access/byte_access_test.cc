@@ -27,7 +27,7 @@ class ByteAccess : public AccessTest {
 
   static YrObjEntity* Notes() {
     YrObjEntity* holder = StoredEntity(kHolder);
-    YrFieldStore& fields = Fields(holder);
+    YrFieldStore fields = Fields(holder);
     EXPECT_EQ(fields.AddGroupField<Data>(kTexts, "ab"), 0);
     EXPECT_EQ(fields.PushbackGroup<Data>(kTexts, "") | fields.PushbackGroup<Data>(kTexts, "wxyz"),
               0);
@@ -35,7 +35,7 @@ class ByteAccess : public AccessTest {
     return holder;
   }
 
-  static YrFieldStore& Fields(YrObjEntity* entity) { return entity->GetData()->SelectStore(true); }
+  static YrFieldStore Fields(YrObjEntity* entity) { return entity->GetData()->SelectStore(true); }
   static std::string Text(YrObjEntity* entity) { return Show(Fields(entity), kText); }
   static std::string Group(YrObjEntity* entity) { return Show(Fields(entity), kTexts); }
   static std::string State(YrObjEntity* entity) { return Text(entity) + " " + Group(entity); }

@@ -42,7 +42,7 @@ class EntityDelete : public AccessTest {
 
   static std::string Text(YrData<char> bytes) { return std::string(bytes.data, bytes.size); }
 
-  static YrFieldStore& StoreOf(int index, bool external) {
+  static YrFieldStore StoreOf(int index, bool external) {
     YrObjEntity* entity = nullptr;
     EXPECT_TRUE(GetEntityObj(index, &entity));
     return entity->GetData()->SelectStore(external);
@@ -182,8 +182,8 @@ TEST_F(EntityDelete, DropsTheIndexFromTheStoreWhoseFieldHoldsIt) {
     const int target = Referenced(2);
     YrObjEntity* owner = StoredEntity(kHolder);
     const auto held = [target](int marker) { return marker == 1 ? target : marker; };
-    YrFieldStore& external = owner->GetData()->SelectStore(true);
-    YrFieldStore& internal = owner->GetData()->SelectStore(false);
+    YrFieldStore external = owner->GetData()->SelectStore(true);
+    YrFieldStore internal = owner->GetData()->SelectStore(false);
     if (c.field == kLinks) {
       for (int marker : c.external) external.PushbackGroup<YrHandle>(kLinks, held(marker));
     } else {

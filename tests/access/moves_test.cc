@@ -116,7 +116,7 @@ TEST_F(Moves, MoveAHandleBetweenFieldsOfTwoEntitiesWithoutChangingARefersCount) 
 }
 
 TEST_F(Moves, WorkOnTheFieldsThatExternalPicks) {
-  YrFieldStore& internal = Holder()->GetData()->SelectStore(false);
+  YrFieldStore internal = Holder()->GetData()->SelectStore(false);
   ASSERT_EQ(internal.AddGroupFieldFilled<YrHandle>(kLinks, 0, 0), 0);
   const auto internal_group = [&] { return Names(GroupOf<YrHandle>(internal, kLinks).value()); };
   auto holder = OpenHolder();

@@ -115,7 +115,7 @@ class Quotes : public TaskTest {
     return GetEntityObj(index, &entity) ? entity->GetData() : nullptr;
   }
 
-  static YrFieldStore& BackStore(const Kind& kind, int target) {
+  static YrFieldStore BackStore(const Kind& kind, int target) {
     return kind.type == kTaskQuoteType ? TaskData(target)->SelectStore(false)
                                        : EntityData(target)->SelectStore(false);
   }

@@ -92,8 +92,9 @@ TEST_F(SystemAccess, StoresANameWithOneTerminatingNul) {
 
 TEST_F(SystemAccess, ReadsAMissingNameAsNothing) {
   YrObjEntity* entity = StoredEntity();
-  YrFieldStore& internal = entity->GetData()->SelectStore(false);
-  YrFieldStore replaced(YrSide::kInternal, &entity->GetData()->GetChangeState());
+  YrFieldStore internal = entity->GetData()->SelectStore(false);
+  YrFieldMaps empty;
+  YrFieldStore replaced(empty, YrSide::kInternal, &entity->GetData()->GetChangeState());
   replaced.DeepCopyTo(internal);
   YrData<char> name{"x", 1};
   EXPECT_EQ(Open(entity)->ReadName(name), -1);

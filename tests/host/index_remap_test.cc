@@ -88,7 +88,7 @@ TEST_F(IndexRemap, GivesEveryElementOfALongHandleGroupItsCounterpart) {
   const int source = Holder(), shared = Holder(), face = simhost::AddHostObject();
   SetCount(shared, 2);
   std::set<int> copied = {source, face};
-  YrFieldStore& store = EntityAt(source)->GetData()->SelectStore(true);
+  YrFieldStore store = EntityAt(source)->GetData()->SelectStore(true);
   for (int i = 0; i < 20; ++i) {
     const int node = Node();
     SetCount(node, kOwned);

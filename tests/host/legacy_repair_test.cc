@@ -107,7 +107,7 @@ class LegacyRepair : public PartTest {
 
   // An int field that the object lacks is added.
   void Set(End end, int value) {
-    YrFieldStore& store = Data(end.index)->SelectStore(end.external);
+    YrFieldStore store = Data(end.index)->SelectStore(end.external);
     int result = -1;
     if (store.FieldType(end.field) == YR_TYPE_HANDLE) {
       result = store.Write<YrHandle>(end.field, value);

@@ -141,7 +141,7 @@ TEST_F(NetMsg, PassesTheListMessageToEveryPartAlsoWhileANetRunGoes) {
   ASSERT_EQ(data.AddObject(Node()), 0);
   ASSERT_EQ(data.GetGeomGroupMap().AddObject(3, simhost::AddHostObject()), 0);
   for (bool external : {true, false}) {
-    YrFieldStore& store = data.SelectStore(external);
+    YrFieldStore store = data.SelectStore(external);
     store.AddField<YrHandle>(40, simhost::AddHostObject());
     store.AddGroupField<YrHandle>(41, simhost::AddHostObject());
     store.PushbackGroup<YrHandle>(41, simhost::AddHostObject());
@@ -186,7 +186,7 @@ TEST_F(NetMsg, PassesOnTheListMessageToWhatTheBlockHeldWhenItCameAlsoWhileANetRu
   HookObj* hook = hooks.AddBlock();
   ASSERT_NE(hook, nullptr);
   const int entity = Node(), face = simhost::AddHostObject();
-  YrFieldStore& store = EntityAt(entity)->GetData()->SelectStore(true);
+  YrFieldStore store = EntityAt(entity)->GetData()->SelectStore(true);
   ASSERT_EQ(store.AddField<YrHandle>(40, hook->GetIdx()), 0);
   FillLinks(entity, {face});
   std::uint32_t links = 0, held = 0;
@@ -194,7 +194,7 @@ TEST_F(NetMsg, PassesOnTheListMessageToWhatTheBlockHeldWhenItCameAlsoWhileANetRu
   const auto list_sends = [&](bool grow) {
     hook->on_message = [&, grow] {
       for (int i = 0; grow && i < 64; ++i) {
-        YrFieldStore& links = EntityAt(entity)->GetData()->SelectStore(true);
+        YrFieldStore links = EntityAt(entity)->GetData()->SelectStore(true);
         ASSERT_EQ(links.PushbackGroup<YrHandle>(kLinks, face), 0);
       }
     };

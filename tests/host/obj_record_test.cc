@@ -40,7 +40,7 @@ class ObjRecord : public PartTest {
     YrRootData& data = *root.GetData();
     data.GetGeomGroupMap().Load({{9, 70}});
     data.GetObjectGroupMap().Load({{TypeKey(0, 2), 71}});
-    YrFieldStore& external = data.SelectStore(true);
+    YrFieldStore external = data.SelectStore(true);
     external.AddField<bool>(1, true);
     external.AddField<Data>(2, "xyz");
     external.AddField<int>(3, -2);
@@ -246,7 +246,7 @@ TEST_F(ObjRecord, RefusesADamagedRecordAndKeepsNoBlock) {
 TEST_F(ObjRecord, RefusesToWriteAGroupTooLargeForItsSignedCount) {
   YrObjEntity entity;
   entity.SetData(MakeEntityData(7, 8, 2, false));
-  YrFieldStore& store = entity.GetData()->SelectStore(true);
+  YrFieldStore store = entity.GetData()->SelectStore(true);
   ASSERT_EQ(store.AddGroupFieldFilled<bool>(1, true, 0x80000000u), 0);  // 256 MiB of bits.
   simhost::MemoryStream out;
   EXPECT_EQ(entity.Io(&out), -1);
@@ -275,7 +275,7 @@ TEST_F(ObjRecord, LeavesTheChangeRecordEmptySoTheFirstChangeTouchesTheHost) {
 // ---- Through the part file
 
 // Every kind as a single field and as groups (one empty), under ids 100, 200 and 300 plus its code.
-void AddEveryKind(YrFieldStore& store) {
+void AddEveryKind(YrFieldStore store) {
   ForEachKind([&](auto kind) {
     using T = typename decltype(kind)::Type;
     const std::uint32_t code = YrKind<T>::kCode;
@@ -301,7 +301,7 @@ TEST_F(ObjRecord, ComesBackEqualFromThePartFile) {
   }
   int listed_index = -1, unlisted_index = -1;
   ASSERT_TRUE(SaveEntityObj(unlisted, unlisted_index));
-  YrFieldStore& links = listed->GetData()->SelectStore(true);
+  YrFieldStore links = listed->GetData()->SelectStore(true);
   ASSERT_EQ(links.AddField<YrHandle>(500, unlisted_index), 0);
   ASSERT_EQ(links.AddGroupFieldFilled<YrHandle>(501, unlisted_index, 3), 0);
   ASSERT_TRUE(SaveEntityObj(listed, listed_index));

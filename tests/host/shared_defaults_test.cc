@@ -109,10 +109,8 @@ class SharedDefaults : public PartTest {
   };
 
   static std::vector<Writer> Writers() {
-    const auto external = [](YrEntityData& data) -> YrFieldStore& { return data.SelectStore(true); };
-    const auto internal = [](YrEntityData& data) -> YrFieldStore& {
-      return data.SelectStore(false);
-    };
+    const auto external = [](YrEntityData& data) { return data.SelectStore(true); };
+    const auto internal = [](YrEntityData& data) { return data.SelectStore(false); };
     return {
         {"scalar", [=](YrEntityData& d) { return external(d).Write<int>(kWeight, 8); }},
         {"scalar added", [=](YrEntityData& d) { return external(d).AddField<int>(kExtra, 1); }},
@@ -134,7 +132,7 @@ class SharedDefaults : public PartTest {
          [=](YrEntityData& d) { return external(d).PushbackGroup<Data>(kTexts, "t"); }},
         {"group appended, inserted into and erased",
          [=](YrEntityData& d) {
-           YrFieldStore& f = external(d);
+           YrFieldStore f = external(d);
            return f.PushbackGroup<int>(kInts, 4) | f.InsertGroup<int>(kInts, 0, 5) |
                   f.EraseGroup(kInts, 1);
          }},

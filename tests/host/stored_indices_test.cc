@@ -25,7 +25,7 @@ class StoredIndicesAtAnyAddress : public PartTest {
 
   static std::unique_ptr<YrEntityData> BlockWithHandlesAfter(std::uint32_t before) {
     auto data = MakeEntityData(1, 11, 3, /*tracking=*/true);
-    YrFieldStore& store = data->SelectStore(true);
+    YrFieldStore store = data->SelectStore(true);
     data->GetChangeState().SetEnabled(false);
     for (std::uint32_t id = 0; id < before; ++id) {
       store.AddField<int>(id, static_cast<int>(id));
@@ -110,7 +110,7 @@ TEST_F(StoredIndicesAtAnyAddress, WritesAndDropsThemInTheStore) {
     SCOPED_TRACE("behind " + std::to_string(before) + " fields");
     const auto data = BlockWithHandlesAfter(before);
     data->GetChangeState().Begin();
-    YrFieldStore& store = data->SelectStore(true);
+    YrFieldStore store = data->SelectStore(true);
     EXPECT_EQ(store.Write<YrHandle>(before, 41), 0);
     EXPECT_EQ(store.WriteGroup<YrHandle>(kGroupIds + before, 1, 52), 0);
     EXPECT_EQ(store.PushbackGroup<YrHandle>(kGroupIds + before, 53), 0);

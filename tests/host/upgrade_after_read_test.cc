@@ -50,7 +50,7 @@ int WriteAtVersionOne(const std::string& path) {
   if (YrDbBaseInit() != 0 || !RegisterVersion(1)) return -1;
   auto* entity =
       static_cast<YrObjEntity*>(YrFactoryRegistry::Lookup(kModule, kType)->CreateWithDefaults());
-  YrFieldStore& fields = entity->GetData()->SelectStore(true);
+  YrFieldStore fields = entity->GetData()->SelectStore(true);
   int index = -1;
   if (fields.Write<short>(kCount, -3) != 0 || fields.Write<int>(kWeight, 11) != 0 ||
       !SaveEntityObj(entity, index) || !simhost::WritePart(path).ok()) {

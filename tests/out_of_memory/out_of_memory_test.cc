@@ -152,7 +152,7 @@ TEST_F(OutOfMemory, LeavesTheNewFieldAndTheTrackingFlagWhenAConversionFails) {
   int nth = 1;
   for (; failed; ++nth) {
     YrEntityData data(1, 10, 1, false);
-    YrFieldStore& store = data.SelectStore(true);
+    YrFieldStore store = data.SelectStore(true);
     store.AddField<long long>(1, std::numeric_limits<long long>::min());
     store.AddField<Data>(2, "before");
     data.GetChangeState().Enable();

@@ -254,7 +254,7 @@ TEST(FieldTypeConversion, LeavesGroupsHandlesAndMissingFieldsAlone) {
   block.Put<int>(1, 42);
   block.Put<YrHandle>(2, 77);
   block.Put<Data>(3, "12");
-  YrFieldStore& store = block.data.SelectStore(true);
+  YrFieldStore store = block.data.SelectStore(true);
   block.data.GetChangeState().SetEnabled(false);
   store.AddGroupFieldFilled<int>(4, 5, 2);
   block.data.GetChangeState().Enable();

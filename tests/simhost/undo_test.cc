@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kBytes = 21, kDoubles = 22, kTexts = 23;
 
-using FieldChange = std::function<int(YrFieldStore&)>;
+using FieldChange = std::function<int(YrFieldStore)>;
 
 // Stored objects changed as the access interface changes them, with the host keeping undo steps.
 class Undo : public PartTest {
@@ -23,7 +23,7 @@ class Undo : public PartTest {
   // on the host keeps undo steps.
   static int NewEntity() {
     YrObjEntity* entity = StoredEntity();
-    YrFieldStore& fields = entity->GetData()->SelectStore(true);
+    YrFieldStore fields = entity->GetData()->SelectStore(true);
     fields.AddField<Data>(kBytes, "abc");
     fields.AddGroupFieldFilled<double>(kDoubles, 1.5, 2);
     fields.AddGroupField<Data>(kTexts, "x");
@@ -52,7 +52,7 @@ class Undo : public PartTest {
   }
   static YrBytes Name(int index) { return *Live(index)->GetData()->ReadName(); }
   static void SetWeight(int index, int weight) {
-    Change(index, [=](YrFieldStore& fields) { return fields.Write<int>(kWeight, weight); });
+    Change(index, [=](YrFieldStore fields) { return fields.Write<int>(kWeight, weight); });
   }
 
   static std::string State(int index) {
@@ -69,16 +69,16 @@ TEST_F(Undo, PutsBackScalarsByteDataAndGroupsAndRedoesThem) {
     FieldChange change;
     const char* changed;
   } cases[] = {
-      {"scalar", [](YrFieldStore& f) { return f.Write<int>(kWeight, 8); }, "8 abc [1.5 1.5] [x]"},
-      {"byte data", [](YrFieldStore& f) { return f.PushbackInData(kBytes, "de"); },
+      {"scalar", [](YrFieldStore f) { return f.Write<int>(kWeight, 8); }, "8 abc [1.5 1.5] [x]"},
+      {"byte data", [](YrFieldStore f) { return f.PushbackInData(kBytes, "de"); },
        "7 abcde [1.5 1.5] [x]"},
-      {"group", [](YrFieldStore& f) { return f.InsertGroup<double>(kDoubles, 1, 4.0); },
+      {"group", [](YrFieldStore f) { return f.InsertGroup<double>(kDoubles, 1, 4.0); },
        "7 abc [1.5 4 1.5] [x]"},
-      {"group element", [](YrFieldStore& f) { return f.WriteGroup<double>(kDoubles, 0, 2.0); },
+      {"group element", [](YrFieldStore f) { return f.WriteGroup<double>(kDoubles, 0, 2.0); },
        "7 abc [2 1.5] [x]"},
-      {"group of byte data", [](YrFieldStore& f) { return f.PushbackInGroupData(kTexts, 0, "y"); },
+      {"group of byte data", [](YrFieldStore f) { return f.PushbackInGroupData(kTexts, 0, "y"); },
        "7 abc [1.5 1.5] [xy]"},
-      {"cleared group", [](YrFieldStore& f) { return f.ClearGroup(kDoubles); }, "7 abc [] [x]"},
+      {"cleared group", [](YrFieldStore f) { return f.ClearGroup(kDoubles); }, "7 abc [] [x]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +144,7 @@ TEST_F(Undo, ANewEditDropsWhatCouldBeRedoneAndLeavesTheStepsBeforeIt) {
   simhost::EndEdit();
   ASSERT_TRUE(simhost::Undo());
   ASSERT_TRUE(simhost::Redo());
-  Change(entity, [](YrFieldStore& f) { return f.PushbackInData(kBytes, "de"); });
+  Change(entity, [](YrFieldStore f) { return f.PushbackInData(kBytes, "de"); });
   SetWeight(entity, 9);
   EXPECT_FALSE(simhost::Redo());
   EXPECT_EQ(State(entity), "9 abcde [1.5 1.5] [x]");

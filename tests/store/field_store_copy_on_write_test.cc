@@ -17,7 +17,7 @@ class FieldStoreSnapshot : public StoreTest {
   }
 
   // Changes a field of every shape.
-  static void Stamp(YrFieldStore& store, int n) {
+  static void Stamp(YrFieldStore store, int n) {
     store.Write<int>(kInt, n);
     store.Write<Data>(kText, std::to_string(n));
     store.WriteGroup<int>(kInts, 0, n);
@@ -29,7 +29,7 @@ class FieldStoreSnapshot : public StoreTest {
   }
 
   // Adds 100 to every stored handle, as index remapping would. The two results are or-ed.
-  static int Remap(YrFieldStore& store) {
+  static int Remap(YrFieldStore store) {
     std::vector<std::uint32_t> ids;
     std::vector<YrIndexSlot> slots;
     std::vector<std::vector<int>*> groups;
@@ -68,15 +68,15 @@ TEST_F(FieldStoreSnapshot, KeepsItsContentsWheneverItWasTaken) {
 TEST_F(FieldStoreSnapshot, KeepsItsByteDataWhenThatIsTheFirstChange) {
   struct Case {
     const char* edit;
-    int (*apply)(YrFieldStore&);
+    int (*apply)(YrFieldStore);
     const char* text_after;
   };
   const Case cases[] = {
-      {"write", [](YrFieldStore& s) { return s.Write<Data>(kText, "new"); }, "new"},
-      {"insert", [](YrFieldStore& s) { return s.InsertInData(kText, 1, "-"); }, "a-bc"},
-      {"erase", [](YrFieldStore& s) { return s.EraseInData(kText, 0, 1); }, "bc"},
-      {"push back", [](YrFieldStore& s) { return s.PushbackInData(kText, "d"); }, "abcd"},
-      {"pop back", [](YrFieldStore& s) { return s.PopbackInData(kText, 2); }, "a"},
+      {"write", [](YrFieldStore s) { return s.Write<Data>(kText, "new"); }, "new"},
+      {"insert", [](YrFieldStore s) { return s.InsertInData(kText, 1, "-"); }, "a-bc"},
+      {"erase", [](YrFieldStore s) { return s.EraseInData(kText, 0, 1); }, "bc"},
+      {"push back", [](YrFieldStore s) { return s.PushbackInData(kText, "d"); }, "abcd"},
+      {"pop back", [](YrFieldStore s) { return s.PopbackInData(kText, 2); }, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);
@@ -214,7 +214,8 @@ TEST_F(ChangeSet, OpensEvenOnAFailedWriteAndClosesWithTheLastAccessor) {
 }
 
 TEST_F(ChangeSet, RecordsEachSideAndShapeApart) {
-  YrFieldStore internal(YrSide::kInternal, &live_.state);
+  YrFieldMaps internal_maps;
+  YrFieldStore internal(internal_maps, YrSide::kInternal, &live_.state);
   internal.AddGroupField<YrHandle>(kLinks, 1);
   store_.PopbackGroup(kLinks);
   store_.PopbackGroup(kTexts);

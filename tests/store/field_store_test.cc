@@ -10,11 +10,11 @@ using FieldStore = StoreTest;
 // An operation on the store `s`, with its text for the trace.
 struct Operation {
   const char* text;
-  int (*run)(YrFieldStore& s);
+  int (*run)(YrFieldStore s);
 };
-#define OP(call)                                   \
-  Operation {                                      \
-#call, [](YrFieldStore & s) { return s.call; } \
+#define OP(call)                                 \
+  Operation {                                    \
+#call, [](YrFieldStore s) { return s.call; } \
   }
 
 // Every change that starts with a copy-on-write step.
@@ -231,6 +231,23 @@ TEST_F(FieldStore, AutoReadFallsBackWithoutAddingAField) {
   EXPECT_EQ(store_.AutoRead<int>(kMissing, value, -1), 0);
   EXPECT_EQ(value, -1);
   EXPECT_EQ(live_.Contents(), kFilled);
+}
+
+// Only a scalar is read: byte data and groups under the id read as the fallback, and a scalar of
+// another kind is refused with the out value left alone.
+TEST_F(FieldStore, AutoReadTakesOnlyAScalarOfItsOwnKind) {
+  const struct {
+    FieldId id;
+    int result;
+    double value;
+  } cases[] = {{kText, 0, -1.0}, {kInts, 0, -1.0}, {kTexts, 0, -1.0}, {kInt, -1, 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    double value = 4.0;
+    EXPECT_EQ(store_.AutoRead<double>(c.id, value, -1.0), c.result);
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_THAT(Alerts(), IsEmpty());
 }
 
 TEST_F(FieldStore, TakesItsOwnBytesAsTheArgumentOfAChange) {

@@ -174,6 +174,36 @@ TEST_F(DataBlock, EveryCopyAsksAndRecordsInTheChangeStateOfItsOwnBlock) {
   }
 }
 
+// A block's two stores record their copies each under its own side, in every copy as well.
+TEST_F(DataBlock, EachStoreRecordsItsCopiesUnderItsOwnSide) {
+  const auto check = [](YrEntityData& data) {
+    YrChangeState& state = data.GetChangeState();
+    state.Begin();
+    ASSERT_EQ(data.WriteName("renamed"), 0);
+    EXPECT_TRUE(state.HasDataCopy(YrSide::kInternal, kNameField));
+    EXPECT_FALSE(state.HasDataCopy(YrSide::kExternal, kNameField));
+    state.ResetCopies();
+
+    ASSERT_EQ(data.SelectStore(true).Write<int>(kWeight, 8), 0);
+    data.SelectStore(false).ForgetValuesCopy();
+    EXPECT_TRUE(state.HasChanges()) << "the internal store forgot the external one's copy";
+    data.SelectStore(true).ForgetValuesCopy();
+    EXPECT_FALSE(state.HasChanges());
+
+    ASSERT_EQ(data.WriteFlags(1), 0);
+    data.SelectStore(true).ForgetValuesCopy();
+    EXPECT_TRUE(state.HasChanges()) << "the external store forgot the internal one's copy";
+    data.SelectStore(false).ForgetValuesCopy();
+    EXPECT_FALSE(state.HasChanges());
+  };
+  YrEntityData& live = *StoredEntity()->GetData();
+  check(live);
+  for (const auto& c : kCopyCases<YrEntityData>) {
+    SCOPED_TRACE(c.name);
+    check(*c.copy(live));
+  }
+}
+
 TEST_F(DataBlock, ActiveTaskIsAPositionInTheTaskList) {
   YrRootData& root = *StoredRoot()->GetData();
   const int tasks[] = {StoredTask()->GetIdx(), StoredTask()->GetIdx(), StoredTask()->GetIdx()};

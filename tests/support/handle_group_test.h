@@ -88,8 +88,8 @@ class HandleGroupTest : public AccessTest {
   std::unique_ptr<Access> OpenHolder() const { return Open(holder_); }
   int HolderIndex() const { return holder_->GetIdx(); }
   std::string HolderLine() const { return HolderError(holder_->GetIdx()); }
-  YrFieldStore& HolderStore() { return holder_->GetData()->SelectStore(true); }
-  const YrFieldStore& Links() const { return holder_->GetData()->SelectStore(true); }
+  YrFieldStore HolderStore() { return holder_->GetData()->SelectStore(true); }
+  const YrFieldStore Links() const { return holder_->GetData()->SelectStore(true); }
 
   static YrObjEntity* EntityAt(int index) {
     YrObjEntity* entity = nullptr;

@@ -55,7 +55,7 @@ class NetRunTest : public AccessTest {
 
   // Fills the handle group of `from` directly, without counting.
   static void FillLinks(int from, std::initializer_list<int> indices) {
-    YrFieldStore& store = EntityAt(from)->GetData()->SelectStore(true);
+    YrFieldStore store = EntityAt(from)->GetData()->SelectStore(true);
     for (int index : indices) store.PushbackGroup<YrHandle>(kLinks, index);
     EntityAt(from)->GetData()->GetChangeState().ResetCopies();
   }

@@ -27,7 +27,8 @@ class Applied {
   YrSchemaRegistry::Ids ids;
   YrSchemaRegistry::Descs descs;
   YrChangeState state{false};
-  YrFieldStore store{YrSide::kExternal, &state};
+  YrFieldMaps maps;
+  YrFieldStore store{maps, YrSide::kExternal, &state};
 };
 
 // Whether a call with that value compiles.

@@ -14,7 +14,8 @@ enum FieldId : std::uint32_t { kInt, kLink, kText, kInts, kLinks, kTexts, kEmpty
 // Tracking is enabled but not started, as in a fresh snapshot.
 struct TrackedStore {
   YrChangeState state{true};
-  YrFieldStore fields{YrSide::kExternal, &state};
+  YrFieldMaps maps;
+  YrFieldStore fields{maps, YrSide::kExternal, &state};
 
   void Fill() {
     state.SetEnabled(false);
@@ -54,7 +55,7 @@ class StoreTest : public LibraryTest {
   }
 
   TrackedStore live_;
-  YrFieldStore& store_ = live_.fields;
+  YrFieldStore store_ = live_.fields;
 };
 
 }  // namespace TALVOR::KIVAN::DB::detail
