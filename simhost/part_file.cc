@@ -38,6 +38,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crc32.h"
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
@@ -94,12 +98,44 @@ struct Previous {
 
 // ---- Writing
 
+// Copies the bytes, mostly the few of a run of a patch, without a call for each.
+void CopyRun(std::string_view bytes, char* to) {
+  const char* from = bytes.data();
+  const std::size_t size = bytes.size();
+  switch (size) {
+    case 0:
+      return;
+    case 1:
+      to[0] = from[0];
+      return;
+    case 2:
+      std::memcpy(to, from, 2);
+      return;
+    case 3:
+      std::memcpy(to, from, 2);
+      to[2] = from[2];
+      return;
+    default:
+      break;
+  }
+  if (size < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else {
+    std::memcpy(to, from, size);
+  }
+}
+
 // Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
 class Writer {
  public:
   explicit Writer(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
 
   std::string_view written() const { return {bytes_.data(), size_}; }
+  void clear() { size_ = 0; }  // Keeps the room.
   std::string Take() {
     bytes_.resize(size_);
     return std::move(bytes_);
@@ -123,7 +159,7 @@ class Writer {
     size_ = static_cast<std::size_t>(at - bytes_.data());
   }
   void Bytes(std::string_view bytes) {
-    bytes.copy(Room(bytes.size()), bytes.size());
+    CopyRun(bytes, Room(bytes.size()));
     size_ += bytes.size();
   }
   void Text(std::string_view text) {
@@ -175,73 +211,111 @@ std::vector<ClassKey> ClassTable(const Listed& blocks) {
   return classes;
 }
 
-// The end of the run of a patch that starts at `at`, where the records differ: the records differ
-// at its last byte, and then agree for kSameToEndRun bytes or to their end.
-std::size_t RunEnd(std::string_view before, std::string_view after, std::size_t at) {
-  std::size_t end = at + 1;
-  for (std::size_t same = 0; end + same < after.size() && same < kSameToEndRun;) {
-    if (before[end + same] == after[end + same]) {
-      ++same;
-    } else {
-      end += same + 1;
-      same = 0;
-    }
-  }
-  return end;
-}
-
 std::size_t NumberSize(std::uint64_t number) {
   std::size_t size = 1;
   for (; number >= 0x80; number >>= 7) ++size;
   return size;
 }
 
-// Where `before` and `after`, of one length, first differ from `at` on; their length if nowhere.
-// Eight bytes at a time, as records mostly agree.
-std::size_t FirstDifference(std::string_view before, std::string_view after, std::size_t at) {
-  for (; at + 8 <= after.size(); at += 8) {
-    std::uint64_t was, is;
-    std::memcpy(&was, before.data() + at, 8);
-    std::memcpy(&is, after.data() + at, 8);
-    if (was == is) continue;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return at + static_cast<std::size_t>(__builtin_ctzll(was ^ is)) / 8;
+// A bit for each of the 64 bytes from `before` and from `after`, the lowest for the first ones:
+// set where they differ.
+std::uint64_t DifferIn64(const char* before, const char* after) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before) + lane);
+    const __m128i is = _mm_loadu_si128(reinterpret_cast<const __m128i*>(after) + lane);
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(was, is)));
+    bits |= std::uint64_t{~same & 0xffffu} << (16 * lane);
+  }
 #else
-    break;
+  for (int at = 0; at < 64; ++at) bits |= std::uint64_t{before[at] != after[at]} << at;
 #endif
-  }
-  while (at < after.size() && before[at] == after[at]) ++at;
-  return at;
+  return bits;
 }
 
-// A patch's runs, each from where it puts bytes to where it stops.
-using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+int LowestBit(std::uint64_t bits) {  // Of bits that are not all zero.
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int bit = 0;
+  for (; (bits & 1) == 0; bits >>= 1) ++bit;
+  return bit;
+#endif
+}
 
-// The runs of the patch that makes `after` of `before`, which has its length; false where the
-// patch would take no fewer bytes than `after`.
-bool FindRuns(std::string_view before, std::string_view after, Runs& runs) {
+// Where two records of one length differ, a bit for each byte: byte i is bit i % 64 of word
+// i / 64. Bytes past the end count as agreeing, and a word of them follows the last, so that the
+// end of a run is found with no test of the length. Marked sixteen bytes at a step where the
+// processor allows, and then a run costs a few steps however long it is.
+class Differences {
+ public:
+  void Mark(std::string_view before, std::string_view after) {
+    size_ = after.size();
+    const std::size_t whole = size_ / 64;
+    words_.resize(whole + 2);
+    for (std::size_t word = 0; word < whole; ++word) {
+      words_[word] = DifferIn64(before.data() + 64 * word, after.data() + 64 * word);
+    }
+    char was[64] = {}, is[64] = {};  // The bytes past the end agree.
+    before.copy(was, size_ % 64, 64 * whole);
+    after.copy(is, size_ % 64, 64 * whole);
+    words_[whole] = DifferIn64(was, is);
+    words_[whole + 1] = 0;
+  }
+
+  // The first byte from `at` on where the records differ; their length where none does.
+  std::size_t Next(std::size_t at) const {
+    std::size_t word = at / 64;
+    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (at % 64));
+    while (bits == 0) {
+      if (++word == words_.size()) return size_;
+      bits = words_[word];
+    }
+    return 64 * word + static_cast<std::size_t>(LowestBit(bits));
+  }
+
+  // The end of the run of a patch that starts at `start`, where the records differ: they differ
+  // at its last byte, and then agree for kSameToEndRun bytes or to their end.
+  std::size_t RunEnd(std::size_t start) const {
+    std::size_t word = (start + 1) / 64;
+    std::uint64_t bits = AgreeFrom(word) & (~std::uint64_t{0} << ((start + 1) % 64));
+    while (bits == 0) bits = AgreeFrom(++word);  // The bytes past the end agree.
+    return 64 * word + static_cast<std::size_t>(LowestBit(bits));
+  }
+
+ private:
+  // A bit for each byte of the word's from which the records agree for kSameToEndRun bytes.
+  std::uint64_t AgreeFrom(std::size_t word) const {
+    const std::uint64_t agree = ~words_[word], then = ~words_[word + 1];
+    std::uint64_t from = agree;
+    for (std::size_t later = 1; later < kSameToEndRun; ++later) {
+      from &= (agree >> later) | (then << (64 - later));
+    }
+    return from;
+  }
+
+  std::vector<std::uint64_t> words_;
+  std::size_t size_ = 0;
+};
+
+// Puts into `runs` those of the patch that makes `after` of `before`, which has its length, and
+// answers their count; kNone where the patch would take no fewer bytes than `after`.
+std::size_t PutRuns(std::string_view before, std::string_view after, Differences& differences,
+                    Writer& runs) {
   runs.clear();
-  std::size_t size = 0;
-  for (std::size_t at = 0;;) {
-    const std::size_t start = FirstDifference(before, after, at);
+  differences.Mark(before, after);
+  std::size_t count = 0;
+  for (std::size_t at = 0;; ++count) {
+    const std::size_t start = differences.Next(at);
     if (start == after.size()) break;
-    const std::size_t end = RunEnd(before, after, start);
-    size += NumberSize(start - at) + NumberSize(end - start) + (end - start);
-    if (size >= after.size()) return false;
-    runs.emplace_back(start, end);
+    const std::size_t end = differences.RunEnd(start);
+    runs.Number(start - at);
+    runs.Text(after.substr(start, end - start));
+    if (runs.written().size() >= after.size()) return kNone;
     at = end;
   }
-  return NumberSize(runs.size()) + size < after.size();
-}
-
-void PutPatch(Writer& out, std::string_view after, const Runs& runs) {
-  out.Number(runs.size());
-  std::size_t at = 0;
-  for (const auto& [start, end] : runs) {
-    out.Number(start - at);
-    out.Text(after.substr(start, end - start));
-    at = end;
-  }
+  return NumberSize(count) + runs.written().size() < after.size() ? count : kNone;
 }
 
 class Encoder {
@@ -280,6 +354,7 @@ class Encoder {
                         (gap != 0 ? kGap : 0);
     const bool block = host_class == kOmBlockClass;
     std::size_t class_number = previous.class_number, length = previous.length;
+    std::size_t run_count = kNone;
     if (block) {
       class_number = ClassNumber(object, previous.class_number);
       const std::string_view before = records_[latest_].bytes();
@@ -290,7 +365,8 @@ class Encoder {
       length = record.size();
       head |= (class_number != previous.class_number ? kClass : 0) |
               (length != previous.length ? kLength : 0);
-      if (length == previous.length && FindRuns(before, record.bytes(), runs_)) head |= kPatch;
+      if (length == previous.length) run_count = PutRuns(before, record.bytes(), differences_, runs_);
+      if (run_count != kNone) head |= kPatch;
     }
     out.Byte(head);
     if (head & kGap) out.Number(gap);
@@ -298,7 +374,8 @@ class Encoder {
     if (head & kNamed) out.Text(object.name());
     if (head & kLength) out.Number(length);
     if (head & kPatch) {
-      PutPatch(out, records_[latest_].bytes(), runs_);
+      out.Number(run_count);
+      out.Bytes(runs_.written());
     } else if (block) {
       out.Bytes(records_[latest_].bytes());
     }
@@ -328,7 +405,8 @@ class Encoder {
   // that its length can go first.
   MemoryStream records_[2];
   int latest_ = 0;
-  Runs runs_;
+  Differences differences_;
+  Writer runs_;  // Of the latest block's patch, where it has one.
 };
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
@@ -496,37 +574,6 @@ void ReadMembers(Reader& in, const Body& body, std::vector<int>& members) {
     before += UnZigZag(in.Number(std::numeric_limits<std::int64_t>::max(), "a member is missing"));
     Require(before > 0 && before < body.next_index, "a member is missing");
     member = static_cast<int>(before);
-  }
-}
-
-// Copies a run of a patch, mostly a few bytes, without a call for each.
-void CopyRun(std::string_view bytes, char* to) {
-  const char* from = bytes.data();
-  const std::size_t size = bytes.size();
-  switch (size) {
-    case 0:
-      return;
-    case 1:
-      to[0] = from[0];
-      return;
-    case 2:
-      std::memcpy(to, from, 2);
-      return;
-    case 3:
-      std::memcpy(to, from, 2);
-      to[2] = from[2];
-      return;
-    default:
-      break;
-  }
-  if (size < 8) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else {
-    std::memcpy(to, from, size);
   }
 }
 
