@@ -129,13 +129,19 @@ void CopyRun(std::string_view bytes, char* to) {
   }
 }
 
+// Puts the number where its room of ten bytes starts, and answers where it ends.
+char* PutNumber(char* at, std::uint64_t number) {
+  for (; number >= 0x80; number >>= 7) *at++ = static_cast<char>(number | 0x80);
+  *at++ = static_cast<char>(number);
+  return at;
+}
+
 // Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
 class Writer {
  public:
   explicit Writer(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
 
   std::string_view written() const { return {bytes_.data(), size_}; }
-  void clear() { size_ = 0; }  // Keeps the room.
   std::string Take() {
     bytes_.resize(size_);
     return std::move(bytes_);
@@ -153,10 +159,7 @@ class Writer {
     size_ += sizeof value;
   }
   void Number(std::uint64_t number) {
-    char* at = Room(10);
-    for (; number >= 0x80; number >>= 7) *at++ = static_cast<char>(number | 0x80);
-    *at++ = static_cast<char>(number);
-    size_ = static_cast<std::size_t>(at - bytes_.data());
+    size_ = static_cast<std::size_t>(PutNumber(Room(10), number) - bytes_.data());
   }
   void Bytes(std::string_view bytes) {
     CopyRun(bytes, Room(bytes.size()));
@@ -244,79 +247,80 @@ int LowestBit(std::uint64_t bits) {  // Of bits that are not all zero.
 #endif
 }
 
-// Where two records of one length differ, a bit for each byte: byte i is bit i % 64 of word
-// i / 64. Bytes past the end count as agreeing, and a word of them follows the last, so that the
-// end of a run is found with no test of the length. Marked sixteen bytes at a step where the
-// processor allows, and then a run costs a few steps however long it is.
-class Differences {
+// The first bit set in `words` from bit `from` on, bit i being bit i % 64 of word i / 64; as many
+// bits as the words hold where none is.
+std::size_t NextSet(const std::vector<std::uint64_t>& words, std::size_t from) {
+  std::size_t word = from / 64;
+  if (word >= words.size()) return 64 * words.size();
+  std::uint64_t bits = words[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word == words.size()) return 64 * words.size();
+    bits = words[word];
+  }
+  return 64 * word + static_cast<std::size_t>(LowestBit(bits));
+}
+
+// Makes the patch of a record against the one before it, of its length. Two bitmaps, a bit for
+// each byte, say where the records differ and where they then agree for kSameToEndRun bytes or to
+// their end, so that a run costs a few steps however long it is; bytes past the end agree.
+class PatchMaker {
  public:
-  void Mark(std::string_view before, std::string_view after) {
-    size_ = after.size();
-    const std::size_t whole = size_ / 64;
-    words_.resize(whole + 2);
-    for (std::size_t word = 0; word < whole; ++word) {
-      words_[word] = DifferIn64(before.data() + 64 * word, after.data() + 64 * word);
+  // False where the patch would take no fewer bytes than `after`.
+  bool Make(std::string_view before, std::string_view after) {
+    Mark(before, after);
+    const std::size_t size = after.size();
+    // Each run starts within the record's length and adds at most two numbers and the record.
+    if (bytes_.size() < 2 * size + 32) bytes_.resize(2 * size + 32);
+    char* const begin = bytes_.data();
+    char* put = begin;
+    runs_ = 0;
+    for (std::size_t at = 0;; ++runs_) {
+      const std::size_t start = NextSet(differ_, at);
+      if (start >= size) break;
+      const std::size_t end = NextSet(agree_, start + 1);
+      put = PutNumber(PutNumber(put, start - at), end - start);
+      CopyRun(after.substr(start, end - start), put);
+      put += end - start;
+      if (static_cast<std::size_t>(put - begin) >= size) return false;
+      at = end;
     }
-    char was[64] = {}, is[64] = {};  // The bytes past the end agree.
-    before.copy(was, size_ % 64, 64 * whole);
-    after.copy(is, size_ % 64, 64 * whole);
-    words_[whole] = DifferIn64(was, is);
-    words_[whole + 1] = 0;
+    length_ = static_cast<std::size_t>(put - begin);
+    return NumberSize(runs_) + length_ < size;
   }
 
-  // The first byte from `at` on where the records differ; their length where none does.
-  std::size_t Next(std::size_t at) const {
-    std::size_t word = at / 64;
-    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (at % 64));
-    while (bits == 0) {
-      if (++word == words_.size()) return size_;
-      bits = words_[word];
-    }
-    return 64 * word + static_cast<std::size_t>(LowestBit(bits));
-  }
-
-  // The end of the run of a patch that starts at `start`, where the records differ: they differ
-  // at its last byte, and then agree for kSameToEndRun bytes or to their end.
-  std::size_t RunEnd(std::size_t start) const {
-    std::size_t word = (start + 1) / 64;
-    std::uint64_t bits = AgreeFrom(word) & (~std::uint64_t{0} << ((start + 1) % 64));
-    while (bits == 0) bits = AgreeFrom(++word);  // The bytes past the end agree.
-    return 64 * word + static_cast<std::size_t>(LowestBit(bits));
-  }
+  // Of the patch made last.
+  std::size_t runs() const { return runs_; }
+  std::string_view run_bytes() const { return {bytes_.data(), length_}; }
 
  private:
-  // A bit for each byte of the word's from which the records agree for kSameToEndRun bytes.
-  std::uint64_t AgreeFrom(std::size_t word) const {
-    const std::uint64_t agree = ~words_[word], then = ~words_[word + 1];
-    std::uint64_t from = agree;
-    for (std::size_t later = 1; later < kSameToEndRun; ++later) {
-      from &= (agree >> later) | (then << (64 - later));
+  void Mark(std::string_view before, std::string_view after) {
+    const std::size_t size = after.size(), whole = size / 64;
+    differ_.resize(whole + 2);
+    for (std::size_t word = 0; word < whole; ++word) {
+      differ_[word] = DifferIn64(before.data() + 64 * word, after.data() + 64 * word);
     }
-    return from;
+    char was[64] = {}, is[64] = {};
+    before.copy(was, size % 64, 64 * whole);
+    after.copy(is, size % 64, 64 * whole);
+    differ_[whole] = DifferIn64(was, is);
+    differ_[whole + 1] = 0;
+    agree_.resize(whole + 1);
+    for (std::size_t word = 0; word <= whole; ++word) {
+      const std::uint64_t agree = ~differ_[word], then = ~differ_[word + 1];
+      std::uint64_t from = agree;
+      for (std::size_t later = 1; later < kSameToEndRun; ++later) {
+        from &= (agree >> later) | (then << (64 - later));
+      }
+      agree_[word] = from;
+    }
   }
 
-  std::vector<std::uint64_t> words_;
-  std::size_t size_ = 0;
+  std::vector<std::uint64_t> differ_;
+  std::vector<std::uint64_t> agree_;
+  std::string bytes_;  // The runs, each as the patch spells it, in room ahead of them.
+  std::size_t length_ = 0;
+  std::size_t runs_ = 0;
 };
-
-// Puts into `runs` those of the patch that makes `after` of `before`, which has its length, and
-// answers their count; kNone where the patch would take no fewer bytes than `after`.
-std::size_t PutRuns(std::string_view before, std::string_view after, Differences& differences,
-                    Writer& runs) {
-  runs.clear();
-  differences.Mark(before, after);
-  std::size_t count = 0;
-  for (std::size_t at = 0;; ++count) {
-    const std::size_t start = differences.Next(at);
-    if (start == after.size()) break;
-    const std::size_t end = differences.RunEnd(start);
-    runs.Number(start - at);
-    runs.Text(after.substr(start, end - start));
-    if (runs.written().size() >= after.size()) return kNone;
-    at = end;
-  }
-  return NumberSize(count) + runs.written().size() < after.size() ? count : kNone;
-}
 
 class Encoder {
  public:
@@ -354,7 +358,6 @@ class Encoder {
                         (gap != 0 ? kGap : 0);
     const bool block = host_class == kOmBlockClass;
     std::size_t class_number = previous.class_number, length = previous.length;
-    std::size_t run_count = kNone;
     if (block) {
       class_number = ClassNumber(object, previous.class_number);
       const std::string_view before = records_[latest_].bytes();
@@ -365,8 +368,7 @@ class Encoder {
       length = record.size();
       head |= (class_number != previous.class_number ? kClass : 0) |
               (length != previous.length ? kLength : 0);
-      if (length == previous.length) run_count = PutRuns(before, record.bytes(), differences_, runs_);
-      if (run_count != kNone) head |= kPatch;
+      if (length == previous.length && patch_.Make(before, record.bytes())) head |= kPatch;
     }
     out.Byte(head);
     if (head & kGap) out.Number(gap);
@@ -374,8 +376,8 @@ class Encoder {
     if (head & kNamed) out.Text(object.name());
     if (head & kLength) out.Number(length);
     if (head & kPatch) {
-      out.Number(run_count);
-      out.Bytes(runs_.written());
+      out.Number(patch_.runs());
+      out.Bytes(patch_.run_bytes());
     } else if (block) {
       out.Bytes(records_[latest_].bytes());
     }
@@ -405,8 +407,7 @@ class Encoder {
   // that its length can go first.
   MemoryStream records_[2];
   int latest_ = 0;
-  Differences differences_;
-  Writer runs_;  // Of the latest block's patch, where it has one.
+  PatchMaker patch_;  // Of the latest block's record, where it has one.
 };
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
