@@ -247,22 +247,25 @@ int LowestBit(std::uint64_t bits) {  // Of bits that are not all zero.
 #endif
 }
 
-// The first bit set in `words` from bit `from` on, bit i being bit i % 64 of word i / 64; as many
-// bits as the words hold where none is.
-std::size_t NextSet(const std::vector<std::uint64_t>& words, std::size_t from) {
-  std::size_t word = from / 64;
-  if (word >= words.size()) return 64 * words.size();
-  std::uint64_t bits = words[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (++word == words.size()) return 64 * words.size();
-    bits = words[word];
+// Of three words of a bitmap of where two records differ, a bit for each byte: the middle one with
+// every stretch of fewer than kSameToEndRun agreeing bytes between two differences filled in, which
+// a run of a patch goes on over. The others are the words before and after it, or zero.
+std::uint64_t InRuns(std::uint64_t before, std::uint64_t word, std::uint64_t after) {
+  std::uint64_t in = word;
+  for (unsigned left = 1; left < kSameToEndRun; ++left) {
+    std::uint64_t differ_after = 0;  // Within kSameToEndRun - left bytes.
+    for (unsigned right = 1; left + right <= kSameToEndRun; ++right) {
+      differ_after |= (word >> right) | (after << (64 - right));
+    }
+    in |= ((word << left) | (before >> (64 - left))) & differ_after;
   }
-  return 64 * word + static_cast<std::size_t>(LowestBit(bits));
+  return in;
 }
 
-// Makes the patch of a record against the one before it, of its length. Two bitmaps, a bit for
-// each byte, say where the records differ and where they then agree for kSameToEndRun bytes or to
-// their end, so that a run costs a few steps however long it is; bytes past the end agree.
+// Makes the patch of a record against the one before it, of its length. A bitmap, a bit for each
+// byte (byte i is bit i % 64 of word i / 64), says where the records differ, and the bytes past
+// the end agree; its runs then start and end where InRuns changes, so that a run costs a few steps
+// however long it is.
 class PatchMaker {
  public:
   // False where the patch would take no fewer bytes than `after`.
@@ -274,15 +277,28 @@ class PatchMaker {
     char* const begin = bytes_.data();
     char* put = begin;
     runs_ = 0;
-    for (std::size_t at = 0;; ++runs_) {
-      const std::size_t start = NextSet(differ_, at);
-      if (start >= size) break;
-      const std::size_t end = NextSet(agree_, start + 1);
-      put = PutNumber(PutNumber(put, start - at), end - start);
-      CopyRun(after.substr(start, end - start), put);
-      put += end - start;
-      if (static_cast<std::size_t>(put - begin) >= size) return false;
-      at = end;
+    std::size_t at = 0, start = 0;  // Where the last run ended, and where the open one started.
+    std::uint64_t in_before = 0, was_in = 0;
+    for (std::size_t word = 0; word + 1 < differ_.size(); ++word) {
+      const std::uint64_t in = InRuns(word > 0 ? differ_[word - 1] : 0, differ_[word],
+                                      differ_[word + 1]);
+      // A bit for each byte where a run starts or where one ends: they come in turn.
+      std::uint64_t edges = in ^ ((in << 1) | (in_before >> 63));
+      in_before = in;
+      for (; edges != 0; edges &= edges - 1) {
+        const std::size_t edge = 64 * word + static_cast<std::size_t>(LowestBit(edges));
+        was_in = ~was_in;
+        if (was_in != 0) {
+          start = edge;
+          continue;
+        }
+        put = PutNumber(PutNumber(put, start - at), edge - start);
+        CopyRun(after.substr(start, edge - start), put);
+        put += edge - start;
+        if (static_cast<std::size_t>(put - begin) >= size) return false;
+        ++runs_;
+        at = edge;
+      }
     }
     length_ = static_cast<std::size_t>(put - begin);
     return NumberSize(runs_) + length_ < size;
@@ -293,6 +309,7 @@ class PatchMaker {
   std::string_view run_bytes() const { return {bytes_.data(), length_}; }
 
  private:
+  // Also a word of agreeing bytes after those of the record, where its last run ends at the latest.
   void Mark(std::string_view before, std::string_view after) {
     const std::size_t size = after.size(), whole = size / 64;
     differ_.resize(whole + 2);
@@ -304,19 +321,9 @@ class PatchMaker {
     after.copy(is, size % 64, 64 * whole);
     differ_[whole] = DifferIn64(was, is);
     differ_[whole + 1] = 0;
-    agree_.resize(whole + 1);
-    for (std::size_t word = 0; word <= whole; ++word) {
-      const std::uint64_t agree = ~differ_[word], then = ~differ_[word + 1];
-      std::uint64_t from = agree;
-      for (std::size_t later = 1; later < kSameToEndRun; ++later) {
-        from &= (agree >> later) | (then << (64 - later));
-      }
-      agree_[word] = from;
-    }
   }
 
   std::vector<std::uint64_t> differ_;
-  std::vector<std::uint64_t> agree_;
   std::string bytes_;  // The runs, each as the patch spells it, in room ahead of them.
   std::size_t length_ = 0;
   std::size_t runs_ = 0;
