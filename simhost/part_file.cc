@@ -98,8 +98,9 @@ struct Previous {
 
 // ---- Writing
 
-// Copies the bytes, mostly the few of a run of a patch, without a call for each.
-void CopyRun(std::string_view bytes, char* to) {
+// Copies the bytes, mostly the few of a run of a patch, without a call for each: inline wherever
+// it is used, as a call would cost more than the copy.
+[[gnu::always_inline]] inline void CopyRun(std::string_view bytes, char* to) {
   const char* from = bytes.data();
   const std::size_t size = bytes.size();
   switch (size) {
@@ -279,9 +280,12 @@ class PatchMaker {
     runs_ = 0;
     std::size_t at = 0, start = 0;  // Where the last run ended, and where the open one started.
     std::uint64_t in_before = 0, was_in = 0;
-    for (std::size_t word = 0; word + 1 < differ_.size(); ++word) {
-      const std::uint64_t in = InRuns(word > 0 ? differ_[word - 1] : 0, differ_[word],
-                                      differ_[word + 1]);
+    // Locals, as the bytes put could otherwise be the words' own.
+    const std::uint64_t* const differ = differ_.data();
+    const std::size_t words = differ_.size() - 1;
+    for (std::size_t word = 0; word < words; ++word) {
+      const std::uint64_t in = InRuns(word > 0 ? differ[word - 1] : 0, differ[word],
+                                      differ[word + 1]);
       // A bit for each byte where a run starts or where one ends: they come in turn.
       std::uint64_t edges = in ^ ((in << 1) | (in_before >> 63));
       in_before = in;
@@ -293,7 +297,7 @@ class PatchMaker {
           continue;
         }
         put = PutNumber(PutNumber(put, start - at), edge - start);
-        CopyRun(after.substr(start, edge - start), put);
+        CopyRun({after.data() + start, edge - start}, put);
         put += edge - start;
         if (static_cast<std::size_t>(put - begin) >= size) return false;
         ++runs_;
