@@ -279,8 +279,9 @@ class PatchMaker {
     char* put = begin;
     runs_ = 0;
     std::size_t at = 0, start = 0;  // Where the last run ended, and where the open one started.
-    std::uint64_t in_before = 0, was_in = 0;
-    // Locals, as the bytes put could otherwise be the words' own.
+    std::uint64_t in_before = 0;
+    bool open = false;
+    // In locals, as a byte put could otherwise change the vector for all the compiler knows.
     const std::uint64_t* const differ = differ_.data();
     const std::size_t words = differ_.size() - 1;
     for (std::size_t word = 0; word < words; ++word) {
@@ -291,8 +292,8 @@ class PatchMaker {
       in_before = in;
       for (; edges != 0; edges &= edges - 1) {
         const std::size_t edge = 64 * word + static_cast<std::size_t>(LowestBit(edges));
-        was_in = ~was_in;
-        if (was_in != 0) {
+        open = !open;
+        if (open) {
           start = edge;
           continue;
         }
