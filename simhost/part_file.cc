@@ -38,6 +38,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crc32.h"
 #include "simhost/control.h"
 #include "simhost/memory_stream.h"
@@ -94,6 +98,45 @@ struct Previous {
 
 // ---- Writing
 
+// Copies the bytes, mostly the few of a run of a patch, without a call for each: inline wherever
+// it is used, as a call would cost more than the copy.
+[[gnu::always_inline]] inline void CopyRun(std::string_view bytes, char* to) {
+  const char* from = bytes.data();
+  const std::size_t size = bytes.size();
+  switch (size) {
+    case 0:
+      return;
+    case 1:
+      to[0] = from[0];
+      return;
+    case 2:
+      std::memcpy(to, from, 2);
+      return;
+    case 3:
+      std::memcpy(to, from, 2);
+      to[2] = from[2];
+      return;
+    default:
+      break;
+  }
+  if (size < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else {
+    std::memcpy(to, from, size);
+  }
+}
+
+// Puts the number where its room of ten bytes starts, and answers where it ends.
+char* PutNumber(char* at, std::uint64_t number) {
+  for (; number >= 0x80; number >>= 7) *at++ = static_cast<char>(number | 0x80);
+  *at++ = static_cast<char>(number);
+  return at;
+}
+
 // Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
 class Writer {
  public:
@@ -117,13 +160,10 @@ class Writer {
     size_ += sizeof value;
   }
   void Number(std::uint64_t number) {
-    char* at = Room(10);
-    for (; number >= 0x80; number >>= 7) *at++ = static_cast<char>(number | 0x80);
-    *at++ = static_cast<char>(number);
-    size_ = static_cast<std::size_t>(at - bytes_.data());
+    size_ = static_cast<std::size_t>(PutNumber(Room(10), number) - bytes_.data());
   }
   void Bytes(std::string_view bytes) {
-    bytes.copy(Room(bytes.size()), bytes.size());
+    CopyRun(bytes, Room(bytes.size()));
     size_ += bytes.size();
   }
   void Text(std::string_view text) {
@@ -175,74 +215,124 @@ std::vector<ClassKey> ClassTable(const Listed& blocks) {
   return classes;
 }
 
-// The end of the run of a patch that starts at `at`, where the records differ: the records differ
-// at its last byte, and then agree for kSameToEndRun bytes or to their end.
-std::size_t RunEnd(std::string_view before, std::string_view after, std::size_t at) {
-  std::size_t end = at + 1;
-  for (std::size_t same = 0; end + same < after.size() && same < kSameToEndRun;) {
-    if (before[end + same] == after[end + same]) {
-      ++same;
-    } else {
-      end += same + 1;
-      same = 0;
-    }
-  }
-  return end;
-}
-
 std::size_t NumberSize(std::uint64_t number) {
   std::size_t size = 1;
   for (; number >= 0x80; number >>= 7) ++size;
   return size;
 }
 
-// Where `before` and `after`, of one length, first differ from `at` on; their length if nowhere.
-// Eight bytes at a time, as records mostly agree.
-std::size_t FirstDifference(std::string_view before, std::string_view after, std::size_t at) {
-  for (; at + 8 <= after.size(); at += 8) {
-    std::uint64_t was, is;
-    std::memcpy(&was, before.data() + at, 8);
-    std::memcpy(&is, after.data() + at, 8);
-    if (was == is) continue;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return at + static_cast<std::size_t>(__builtin_ctzll(was ^ is)) / 8;
+// A bit for each of the 64 bytes from `before` and from `after`, the lowest for the first ones:
+// set where they differ.
+std::uint64_t DifferIn64(const char* before, const char* after) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before) + lane);
+    const __m128i is = _mm_loadu_si128(reinterpret_cast<const __m128i*>(after) + lane);
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(was, is)));
+    bits |= std::uint64_t{~same & 0xffffu} << (16 * lane);
+  }
 #else
-    break;
+  for (int at = 0; at < 64; ++at) bits |= std::uint64_t{before[at] != after[at]} << at;
 #endif
-  }
-  while (at < after.size() && before[at] == after[at]) ++at;
-  return at;
+  return bits;
 }
 
-// A patch's runs, each from where it puts bytes to where it stops.
-using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
-
-// The runs of the patch that makes `after` of `before`, which has its length; false where the
-// patch would take no fewer bytes than `after`.
-bool FindRuns(std::string_view before, std::string_view after, Runs& runs) {
-  runs.clear();
-  std::size_t size = 0;
-  for (std::size_t at = 0;;) {
-    const std::size_t start = FirstDifference(before, after, at);
-    if (start == after.size()) break;
-    const std::size_t end = RunEnd(before, after, start);
-    size += NumberSize(start - at) + NumberSize(end - start) + (end - start);
-    if (size >= after.size()) return false;
-    runs.emplace_back(start, end);
-    at = end;
-  }
-  return NumberSize(runs.size()) + size < after.size();
+int LowestBit(std::uint64_t bits) {  // Of bits that are not all zero.
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int bit = 0;
+  for (; (bits & 1) == 0; bits >>= 1) ++bit;
+  return bit;
+#endif
 }
 
-void PutPatch(Writer& out, std::string_view after, const Runs& runs) {
-  out.Number(runs.size());
-  std::size_t at = 0;
-  for (const auto& [start, end] : runs) {
-    out.Number(start - at);
-    out.Text(after.substr(start, end - start));
-    at = end;
+// Of three words of a bitmap of where two records differ, a bit for each byte: the middle one with
+// every stretch of fewer than kSameToEndRun agreeing bytes between two differences filled in, which
+// a run of a patch goes on over. The others are the words before and after it, or zero.
+std::uint64_t InRuns(std::uint64_t before, std::uint64_t word, std::uint64_t after) {
+  std::uint64_t in = word;
+  for (unsigned left = 1; left < kSameToEndRun; ++left) {
+    std::uint64_t differ_after = 0;  // Within kSameToEndRun - left bytes.
+    for (unsigned right = 1; left + right <= kSameToEndRun; ++right) {
+      differ_after |= (word >> right) | (after << (64 - right));
+    }
+    in |= ((word << left) | (before >> (64 - left))) & differ_after;
   }
+  return in;
 }
+
+// Makes the patch of a record against the one before it, of its length. A bitmap, a bit for each
+// byte (byte i is bit i % 64 of word i / 64), says where the records differ, and the bytes past
+// the end agree; its runs then start and end where InRuns changes, so that a run costs a few steps
+// however long it is.
+class PatchMaker {
+ public:
+  // False where the patch would take no fewer bytes than `after`.
+  bool Make(std::string_view before, std::string_view after) {
+    Mark(before, after);
+    const std::size_t size = after.size();
+    // Each run starts within the record's length and adds at most two numbers and the record.
+    if (bytes_.size() < 2 * size + 32) bytes_.resize(2 * size + 32);
+    char* const begin = bytes_.data();
+    char* put = begin;
+    runs_ = 0;
+    std::size_t at = 0, start = 0;  // Where the last run ended, and where the open one started.
+    std::uint64_t in_before = 0;
+    bool open = false;
+    // In locals, as a byte put could otherwise change the vector for all the compiler knows.
+    const std::uint64_t* const differ = differ_.data();
+    const std::size_t words = differ_.size() - 1;
+    for (std::size_t word = 0; word < words; ++word) {
+      const std::uint64_t in = InRuns(word > 0 ? differ[word - 1] : 0, differ[word],
+                                      differ[word + 1]);
+      // A bit for each byte where a run starts or where one ends: they come in turn.
+      std::uint64_t edges = in ^ ((in << 1) | (in_before >> 63));
+      in_before = in;
+      for (; edges != 0; edges &= edges - 1) {
+        const std::size_t edge = 64 * word + static_cast<std::size_t>(LowestBit(edges));
+        open = !open;
+        if (open) {
+          start = edge;
+          continue;
+        }
+        put = PutNumber(PutNumber(put, start - at), edge - start);
+        CopyRun({after.data() + start, edge - start}, put);
+        put += edge - start;
+        if (static_cast<std::size_t>(put - begin) >= size) return false;
+        ++runs_;
+        at = edge;
+      }
+    }
+    length_ = static_cast<std::size_t>(put - begin);
+    return NumberSize(runs_) + length_ < size;
+  }
+
+  // Of the patch made last.
+  std::size_t runs() const { return runs_; }
+  std::string_view run_bytes() const { return {bytes_.data(), length_}; }
+
+ private:
+  // Also a word of agreeing bytes after those of the record, where its last run ends at the latest.
+  void Mark(std::string_view before, std::string_view after) {
+    const std::size_t size = after.size(), whole = size / 64;
+    differ_.resize(whole + 2);
+    for (std::size_t word = 0; word < whole; ++word) {
+      differ_[word] = DifferIn64(before.data() + 64 * word, after.data() + 64 * word);
+    }
+    char was[64] = {}, is[64] = {};
+    before.copy(was, size % 64, 64 * whole);
+    after.copy(is, size % 64, 64 * whole);
+    differ_[whole] = DifferIn64(was, is);
+    differ_[whole + 1] = 0;
+  }
+
+  std::vector<std::uint64_t> differ_;
+  std::string bytes_;  // The runs, each as the patch spells it, in room ahead of them.
+  std::size_t length_ = 0;
+  std::size_t runs_ = 0;
+};
 
 class Encoder {
  public:
@@ -290,7 +380,7 @@ class Encoder {
       length = record.size();
       head |= (class_number != previous.class_number ? kClass : 0) |
               (length != previous.length ? kLength : 0);
-      if (length == previous.length && FindRuns(before, record.bytes(), runs_)) head |= kPatch;
+      if (length == previous.length && patch_.Make(before, record.bytes())) head |= kPatch;
     }
     out.Byte(head);
     if (head & kGap) out.Number(gap);
@@ -298,7 +388,8 @@ class Encoder {
     if (head & kNamed) out.Text(object.name());
     if (head & kLength) out.Number(length);
     if (head & kPatch) {
-      PutPatch(out, records_[latest_].bytes(), runs_);
+      out.Number(patch_.runs());
+      out.Bytes(patch_.run_bytes());
     } else if (block) {
       out.Bytes(records_[latest_].bytes());
     }
@@ -328,7 +419,7 @@ class Encoder {
   // that its length can go first.
   MemoryStream records_[2];
   int latest_ = 0;
-  Runs runs_;
+  PatchMaker patch_;  // Of the latest block's record, where it has one.
 };
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
@@ -496,37 +587,6 @@ void ReadMembers(Reader& in, const Body& body, std::vector<int>& members) {
     before += UnZigZag(in.Number(std::numeric_limits<std::int64_t>::max(), "a member is missing"));
     Require(before > 0 && before < body.next_index, "a member is missing");
     member = static_cast<int>(before);
-  }
-}
-
-// Copies a run of a patch, mostly a few bytes, without a call for each.
-void CopyRun(std::string_view bytes, char* to) {
-  const char* from = bytes.data();
-  const std::size_t size = bytes.size();
-  switch (size) {
-    case 0:
-      return;
-    case 1:
-      to[0] = from[0];
-      return;
-    case 2:
-      std::memcpy(to, from, 2);
-      return;
-    case 3:
-      std::memcpy(to, from, 2);
-      to[2] = from[2];
-      return;
-    default:
-      break;
-  }
-  if (size < 8) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else {
-    std::memcpy(to, from, size);
   }
 }
 

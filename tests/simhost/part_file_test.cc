@@ -4,9 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -219,6 +222,120 @@ TEST_F(PartFile, ReadsBackRecordsKeptAsPatchesOfTheOneBefore) {
   }
   ASSERT_TRUE(WritePart(path_).ok());
   EXPECT_EQ(FileBytes(), written);
+}
+
+// Blocks whose record is a string of bytes of one length, a stream call for each.
+class BytesObj : public DummyObj {
+ public:
+  explicit BytesObj(std::size_t length) : bytes(length, '\0') {}
+  int Io(YrOmStream* stream) override {
+    for (char& byte : bytes) OmIoChar(stream, &byte);
+    return 0;
+  }
+  int CopyTo(YrDbBaseObj* target) override {
+    static_cast<BytesObj*>(target)->bytes = bytes;
+    return 0;
+  }
+
+  std::string bytes;
+};
+
+// Makes blocks of the length last set.
+class BytesFactory : public YrDbBaseFac {
+ public:
+  BytesFactory() { YrDbBaseFacLog(kFamily, kKey, this, nullptr); }
+  ~BytesFactory() override { YrDbBaseFacUnLog(kFamily, kKey); }
+
+  YrDbBaseObj* Create() override {
+    objects_.push_back(std::make_unique<BytesObj>(length_));
+    return objects_.back().get();
+  }
+  void Delete(YrDbBaseObj*) override {}  // Each object stays until the factory goes.
+
+  int AddBlock(const std::string& bytes) {
+    length_ = bytes.size();
+    BytesObj free_object(length_);
+    free_object.bytes = bytes;
+    WsObjHandle handle;
+    return CdBaseBlkCreate(kFamily, kKey, &free_object, &handle) == 0 ? handle.index : -1;
+  }
+
+ private:
+  static constexpr std::int64_t kFamily = 8, kKey = 43;
+  std::size_t length_ = 0;
+  std::vector<std::unique_ptr<BytesObj>> objects_;
+};
+
+// Two blocks whose records differ at the given bytes: the second one's patch has a run for each
+// stretch of differences that agreeing bytes fewer than three break, wherever the stretch lies
+// against the record's words and its end. A patch that would not be shorter than the record is
+// left out.
+class PartFilePatch : public ::testing::Test {
+ protected:
+  void TearDown() override { Reset(); }
+
+  BytesFactory factory_;
+};
+
+TEST_F(PartFilePatch, PutsARunForEachStretchOfDifferences) {
+  using Runs = std::vector<std::pair<std::size_t, std::size_t>>;  // Where each puts and stops.
+  const struct {
+    std::size_t length;
+    std::vector<std::size_t> differ;
+    Runs runs;
+    bool patch;
+  } cases[] = {
+      {200, {}, {}, true},
+      {200, {0}, {{0, 1}}, true},
+      {200, {63, 64}, {{63, 65}}, true},
+      {200, {60, 63}, {{60, 64}}, true},
+      {200, {60, 64}, {{60, 61}, {64, 65}}, true},
+      {200, {62, 65}, {{62, 66}}, true},
+      {200, {127, 130, 131, 135}, {{127, 132}, {135, 136}}, true},
+      {200, {191, 192}, {{191, 193}}, true},
+      {200, {197, 199}, {{197, 200}}, true},
+      {200, {199}, {{199, 200}}, true},
+      {130, {125, 129}, {{125, 126}, {129, 130}}, true},
+      {130, {126, 129}, {{126, 130}}, true},
+      {64, {63}, {{63, 64}}, true},
+      {64, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44,
+            46, 48, 50, 52, 54, 56, 58, 60, 62},
+       {}, false},
+      {10, {2, 5}, {{2, 6}}, true},
+      {10, {0, 9}, {{0, 1}, {9, 10}}, true},
+      {4, {1}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.differ) + " of " + std::to_string(c.length));
+    NewPart();
+    std::string first(c.length, '\0'), second;
+    for (std::size_t at = 0; at < c.length; ++at) first[at] = static_cast<char>('a' + at % 26);
+    second = first;
+    for (std::size_t at : c.differ) second[at] = static_cast<char>(second[at] ^ 0x20);
+    factory_.AddBlock(first);
+    const int index = factory_.AddBlock(second);
+    std::string file;
+    ASSERT_TRUE(WritePartBytes(file).ok());
+
+    Layout item;  // The second block's, which the two empty lists and the checksum follow.
+    if (c.patch) {
+      item.Put<std::uint8_t>(kPatch).Number(c.runs.size());
+      std::size_t at = 0;
+      for (const auto& [start, end] : c.runs) {
+        item.Number(start - at).Text(second.substr(start, end - start));
+        at = end;
+      }
+    } else {
+      item.Put<std::uint8_t>(0).Bytes(second);
+    }
+    const std::string expected = item.bytes() + std::string(2, '\0');
+    ASSERT_GT(file.size(), expected.size() + 4);
+    EXPECT_EQ(file.substr(file.size() - 4 - expected.size(), expected.size()), expected);
+
+    ASSERT_EQ(ReadPartBytes(file).error, "");
+    const YrObjHandle handle{index};
+    EXPECT_EQ(static_cast<BytesObj*>(CdBaseBlkGetImplUtil(&handle))->bytes, second);
+  }
 }
 
 TEST_F(PartFile, RefusesEveryTruncationAndEveryDamagedByte) {
