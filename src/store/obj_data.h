@@ -50,8 +50,8 @@ class YrObjData {
   // first touch of every block that an edit changes.
   YrObjData(const YrObjData& shared, YrSnapshotTag tag)
       : tracked_(shared.tracked_, tag),
-        external_(shared.external_, tag),
         internal_(shared.internal_, tag),
+        external_(shared.external_, tag),
         header_(shared.header_) {}
 
   // The target keeps its own change state.
@@ -69,9 +69,11 @@ class YrObjData {
   }
 
  private:
+  // The internal maps right after the change state: a refer count raised on a block that nothing
+  // else has brought into the cache reads the two, and so mostly finds them in one cache line.
   YrTrackedGeomGroups tracked_;
-  YrFieldMaps external_;
   YrFieldMaps internal_;
+  YrFieldMaps external_;
   YrDataHeader header_;
 };
 
