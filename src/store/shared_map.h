@@ -126,14 +126,9 @@ class YrSharedMap {
     std::swap(header_, other.header_);
     return *this;
   }
+  // An empty map costs no call: a record's read replaces one in each map that it fills.
   ~YrSharedMap() {
-    if (!header_ || (--header_->owners & kOwnerCount) != 0) return;
-    if (!IsPlain()) std::destroy_n(Values(), header_->size);
-    if (header_->owners & kInSlab) {
-      YrSlabHeap::FreeSlot(header_);
-    } else {
-      ::operator delete(header_);
-    }
+    if (header_) DropOwner();
   }
 
   std::uint32_t size() const { return header_ ? header_->size : 0; }
@@ -271,6 +266,17 @@ class YrSharedMap {
   // Values that move as a copy of their bytes, after which the old bytes own nothing.
   static constexpr bool kMovedAsBytes =
       SharedAsBytes<Value>::value || std::is_trivially_copyable_v<Value>;
+
+  // Of a map with an array: frees it with its last owner.
+  void DropOwner() noexcept {
+    if ((--header_->owners & kOwnerCount) != 0) return;
+    if (!IsPlain()) std::destroy_n(Values(), header_->size);
+    if (header_->owners & kInSlab) {
+      YrSlabHeap::FreeSlot(header_);
+    } else {
+      ::operator delete(header_);
+    }
+  }
 
   [[gnu::noinline]] void InsertAbsent(Key key, Value&& value) {
     if (header_ && IsDefaults()) *this = DeepCopy();  // Whose copy then shares nothing with them.
