@@ -1,7 +1,10 @@
 #include "schema/upgrade.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "schema/convert_field_type.h"
 #include "schema/paused_tracking.h"
@@ -14,13 +17,32 @@ namespace {
 
 using Registry = YrSchemaRegistry;
 
-// Whether the store holds every id of the strictly ascending list, as a value or as a group.
-// Values that hold the list's first and last id and every id between hold them all, as those of a
-// type's fields mostly do.
-bool HoldsAll(const YrFieldStore& store, const Registry::Ids& ids) {
-  if (ids.empty() || store.Values().HoldsEvery(ids.front(), ids.back())) return true;
+// A strictly ascending list of ids as its runs of consecutive ids, each as its first and last id.
+using IdRuns = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+IdRuns RunsOf(const Registry::Ids& ids) {
+  IdRuns runs;
   for (const std::uint32_t id : ids) {
-    if (!store.Values().Find(id) && !store.Groups().Find(id)) return false;
+    if (runs.empty() || id != runs.back().second + 1) {
+      runs.emplace_back(id, id);
+    } else {
+      runs.back().second = id;
+    }
+  }
+  return runs;
+}
+
+// Whether the store holds every id of the runs, as a value or as a group. Each run is mostly held
+// whole by the values or by the groups, as a type's fields and properties are: its scalars and
+// byte data in a run of the values, a group in a run of its own. Only a run that neither holds
+// whole is looked up id by id.
+bool HoldsAll(const YrFieldStore& store, const IdRuns& runs) {
+  for (const auto& [first, last] : runs) {
+    if (store.Values().HoldsEvery(first, last) || store.Groups().HoldsEvery(first, last)) continue;
+    for (std::uint32_t id = first;; ++id) {
+      if (!store.Values().Find(id) && !store.Groups().Find(id)) return false;
+      if (id == last) break;
+    }
   }
   return true;
 }
@@ -30,10 +52,11 @@ bool IsStrictlyAscending(const Registry::Ids& ids) {
 }
 
 // Applies each default whose id the store lacks; false at the first that cannot be applied. A read
-// object mostly lacks none, which `ascending` ids let one walk tell.
+// object mostly lacks none, which the runs of the ids, given where the ids strictly ascend (null
+// elsewhere), let a few look-ups tell.
 bool AddMissing(YrFieldStore store, const Registry::Ids& ids, const Registry::Descs& descs,
-                bool ascending) {
-  if (ascending && HoldsAll(store, ids)) return true;
+                const IdRuns* ascending_runs) {
+  if (ascending_runs && HoldsAll(store, *ascending_runs)) return true;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!store.HasField(ids[i]) && !store.ApplyDefault(ids[i], *descs[i])) return false;
   }
@@ -49,6 +72,7 @@ struct YrLists {
   bool ascending = false;  // Whether the ids strictly ascend.
   Registry::Ids ids;
   Registry::Descs descs;
+  IdRuns runs;  // Of the ids, where they strictly ascend.
 };
 template <auto kList>
 struct YrListCache {
@@ -73,8 +97,10 @@ bool AddMissingFrom(YrFieldStore store, const Owner*... owner) {
     lists.generation = registry.Generation();
     lists.valid = true;
     lists.ascending = IsStrictlyAscending(lists.ids);
+    lists.runs = lists.ascending ? RunsOf(lists.ids) : IdRuns();
   }
-  const bool added = AddMissing(store, lists.ids, lists.descs, lists.ascending);
+  const bool added =
+      AddMissing(store, lists.ids, lists.descs, lists.ascending ? &lists.runs : nullptr);
   cached = std::move(lists);
   return added;
 }
@@ -122,7 +148,7 @@ struct YrEntityPlan {
   bool valid = false;
   const YrEntityDef* def = nullptr;  // Null for a type that is not registered.
   const YrAlterDef* alter = nullptr;
-  Registry::Ids properties;  // Those of every entity and those of the type, ascending, each once.
+  IdRuns properties;  // Of the ids of every entity's properties and the type's, each once.
 };
 
 const YrEntityPlan& PlanFor(std::uint32_t module, std::uint32_t type) {
@@ -137,12 +163,13 @@ const YrEntityPlan& PlanFor(std::uint32_t module, std::uint32_t type) {
   plan.alter = plan.def ? registry.FindAlter(module, type) : nullptr;
   plan.properties.clear();
   if (plan.def) {
+    Registry::Ids properties;
     Registry::Descs descs;
-    registry.ListEntityKindProperties(plan.properties, descs);
-    registry.CollectProperties(plan.def, plan.properties, descs);
-    std::sort(plan.properties.begin(), plan.properties.end());
-    plan.properties.erase(std::unique(plan.properties.begin(), plan.properties.end()),
-                          plan.properties.end());
+    registry.ListEntityKindProperties(properties, descs);
+    registry.CollectProperties(plan.def, properties, descs);
+    std::sort(properties.begin(), properties.end());
+    properties.erase(std::unique(properties.begin(), properties.end()), properties.end());
+    plan.properties = RunsOf(properties);
   }
   plan.module = module;
   plan.type = type;
