@@ -218,7 +218,7 @@ bool GetValue(YrOmStream* stream, Filler& values) {
   return GetEntry(stream, [&](std::uint32_t id, auto kind) {
     using T = typename decltype(kind)::Type;
     if constexpr (kIsData<T>) {
-      YrBytes* const bytes = YrContainerPool::CreateFilled<char>('\0', 0);
+      YrBytes* const bytes = YrContainerPool::CreateEmpty<char>();
       YrValue value(kind, bytes);
       if (!GetBytes(stream, *bytes)) return false;
       values.Add(id, std::move(value));

@@ -43,6 +43,10 @@ class YrContainerPool {
   static YrContainer<T>* CreateFilled(const YrElement<T>& value, std::uint32_t count) {
     return Make<T>(count, value);
   }
+  template <typename T>
+  static YrContainer<T>* CreateEmpty() {
+    return Make<T>();
+  }
 
   // Takes one owner away and frees the container with its last. Ignores any pointer that is not
   // registered in this pool, which after the sweep at unload is every pointer.
