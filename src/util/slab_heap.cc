@@ -27,9 +27,6 @@ using slab::SizeClass;
 using slab::Slab;
 
 constexpr std::size_t kSlabsPerChunk = kRegionBytes / kSlabBytes;
-// Empty chunks kept while the library is loaded, so that a part dropped and read again, or
-// objects made and destroyed by the thousand, do not map and unmap a region each time.
-constexpr std::size_t kKeptChunks = 2;
 
 struct Chunk {
   Chunk* prev;  // In the list of chunks with a slab to give.
@@ -49,9 +46,9 @@ std::size_t slab_count = 0;
 std::size_t chunk_count = 0;
 std::size_t empty_chunks = 0;
 
-// Until the library unloads, one empty slab per size and a few empty chunks are kept; from then
-// on, and until a slab is made again, a slab or chunk goes as soon as it empties, so that nothing
-// is left behind.
+// Until the library unloads, one empty slab per size and up to kKeptRegions empty chunks are
+// kept; from then on, and until a slab is made again, a slab or chunk goes as soon as it empties,
+// so that nothing is left behind.
 void ReleaseEmpty();
 YrUnloadHook unload_hook = {&ReleaseEmpty, nullptr};
 
@@ -124,7 +121,7 @@ void GiveSlabBack(Slab& slab) {
   if (!chunk.listed) List(chunks_with_room, chunk);
   if (--chunk.in_use != 0) return;
   ++empty_chunks;
-  if (empty_chunks > kKeptChunks || !keep_empty) ReleaseChunk(chunk);
+  if (empty_chunks > YrSlabHeap::kKeptRegions || !keep_empty) ReleaseChunk(chunk);
 }
 
 Slab& AddSlab(SizeClass& size_class, std::size_t slot_size) {

@@ -52,11 +52,15 @@ extern bool keep_empty;
 // Used on the host's thread only. Slabs come from regions taken from the system. A slab that
 // empties is kept for its size, one per size, so that an object made and destroyed in turn does not
 // make and free a slab each time; the others serve any size next, and a region whose slabs are all
-// back goes to the system, except a few. The state is never destroyed, so that an object may be
-// freed at any time, even during static destruction.
+// back goes to the system, except up to kKeptRegions of them. The state is never destroyed, so that
+// an object may be freed at any time, even during static destruction.
 class YrSlabHeap {
  public:
   static constexpr std::size_t kMaxSlot = slab::kMaxSlot;  // Larger sizes come from the heap.
+  // Empty regions kept while the library is loaded, 32 MiB: so that a part of a hundred thousand
+  // objects or so, dropped and read again, takes its memory back without the system faulting in
+  // and zeroing its pages anew, and a larger part some of it. Nothing beyond them stays.
+  static constexpr std::size_t kKeptRegions = 16;
 
   // Aligned to eight. Throws std::bad_alloc, only when it needs a new slab. Inline, so that a
   // class's constant size picks its slot size when compiled, and a slot from a slab with room

@@ -143,16 +143,31 @@ class SlabHeapRegions : public ::testing::Test {
 };
 
 TEST_F(SlabHeapRegions, FillsSeveralRegionsAndGivesThemBackWhenTheyEmpty) {
+  constexpr std::size_t kRegions = YrSlabHeap::kKeptRegions + 3;
   Slots slots(256);
-  for (std::size_t i = SlotsFilling(4.5, 256); i > 0; --i) slots.Take();
-  EXPECT_EQ(YrSlabHeap::BytesReserved(), 5 * kRegionBytes);
+  for (std::size_t i = SlotsFilling(kRegions - 0.5, 256); i > 0; --i) slots.Take();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), kRegions * kRegionBytes);
   slots.ExpectIntact();
 
   slots.GiveAllBack();
   EXPECT_EQ(YrSlabHeap::Slabs(), 1u);
-  EXPECT_LT(YrSlabHeap::BytesReserved(), 4 * kRegionBytes) << "only a few empty regions stay";
+  // The one that holds the slab kept for the size, and the empty ones kept.
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), (YrSlabHeap::kKeptRegions + 1) * kRegionBytes)
+      << "only a bounded number of empty regions stay";
   DestroyProcessWideObjects();
   EXPECT_EQ(YrSlabHeap::BytesReserved(), 0u);
+}
+
+// A part dropped and read again: its regions come back to it as they were left, none taken anew.
+TEST_F(SlabHeapRegions, ServesSlotsAgainFromTheEmptyRegionsItKept) {
+  Slots slots(256);
+  for (std::size_t i = SlotsFilling(3.5, 256); i > 0; --i) slots.Take();
+  slots.GiveAllBack();
+  const std::size_t kept = YrSlabHeap::BytesReserved();
+  EXPECT_EQ(kept, 4 * kRegionBytes) << "every region that emptied stays, as they are few";
+  for (std::size_t i = SlotsFilling(3.5, 256); i > 0; --i) slots.Take();
+  slots.ExpectIntact();
+  EXPECT_EQ(YrSlabHeap::BytesReserved(), kept);
 }
 
 // More than half a region of one size, then of another: the second fits only in the slabs that
