@@ -623,8 +623,14 @@ void ApplyCheckedPatch(std::string_view patch, std::string& record) {
   char* at = record.data();
   for (std::size_t runs = CheckedNumber(in); runs > 0; --runs) {
     // A run has two numbers, so both bytes lie in the patch.
-    const auto same = static_cast<std::uint8_t>(in[0]);
+    const std::size_t same = static_cast<std::uint8_t>(in[0]);
     std::size_t count = static_cast<std::uint8_t>(in[1]);
+    if (count == 1 && same < 0x80) {  // As most runs are: a byte put after a few kept.
+      at[same] = in[2];
+      in += 3;
+      at += same + 1;
+      continue;
+    }
     if ((same | count) < 0x80) {
       in += 2;
       at += same;
@@ -632,11 +638,7 @@ void ApplyCheckedPatch(std::string_view patch, std::string& record) {
       at += CheckedNumber(in);
       count = CheckedNumber(in);
     }
-    if (count == 1) {
-      *at = *in;  // As most runs put.
-    } else {
-      CopyRun({in, count}, at);
-    }
+    CopyRun({in, count}, at);
     in += count;
     at += count;
   }
