@@ -38,17 +38,19 @@ class ObjectTable {
     return far_.empty() ? nullptr : FindFar(index);
   }
 
-  // Files the object, moved from, under the index, unless that is taken: then the one filed stays
+  // Files an object made of `args` under the index, unless that is taken: then the one filed stays
   // and the result says false. Throws std::bad_alloc with the table as it was.
-  std::pair<Object*, bool> Add(int index, Object&& object = Object()) {
-    static_assert(std::is_nothrow_move_constructible_v<Object>, "nothing throws once room is made");
+  template <typename... Args>
+  std::pair<Object*, bool> Add(int index, Args&&... args) {
+    static_assert(std::is_nothrow_constructible_v<Object, Args...>,
+                  "nothing throws once room is made");
     if (Object* filed = Find(index)) return {filed, false};
     if (InOrder() && !(index > 0 && static_cast<std::size_t>(index) == size_ + 1)) StartDirectory();
     Object* added = NextPlace();
     const bool listed = !InOrder() && InDirectoryReach(index);
     if (listed) MakeRoomInDirectory(index);
     if (!InOrder() && !listed) far_.emplace(index, added);
-    new (added) Object(std::move(object));
+    new (added) Object(std::forward<Args>(args)...);
     added->index = index;
     ++size_;
     if (InOrder()) ++in_order_;
