@@ -137,16 +137,15 @@ char* PutNumber(char* at, std::uint64_t number) {
   return at;
 }
 
-// Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
+// Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store. The
+// room is not filled before it is written: each byte of a part file is written once.
 class Writer {
  public:
-  explicit Writer(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  Writer() = default;
+  explicit Writer(std::string_view bytes) { Bytes(bytes); }
 
-  std::string_view written() const { return {bytes_.data(), size_}; }
-  std::string Take() {
-    bytes_.resize(size_);
-    return std::move(bytes_);
-  }
+  std::string_view written() const { return {bytes_.get(), size_}; }
+  std::string ToString() const { return std::string(written()); }
 
   void Byte(std::uint8_t byte) {
     *Room(1) = static_cast<char>(byte);
@@ -160,7 +159,7 @@ class Writer {
     size_ += sizeof value;
   }
   void Number(std::uint64_t number) {
-    size_ = static_cast<std::size_t>(PutNumber(Room(10), number) - bytes_.data());
+    size_ = static_cast<std::size_t>(PutNumber(Room(10), number) - bytes_.get());
   }
   void Bytes(std::string_view bytes) {
     CopyRun(bytes, Room(bytes.size()));
@@ -173,12 +172,19 @@ class Writer {
 
  private:
   char* Room(std::size_t size) {
-    if (bytes_.size() - size_ < size) bytes_.resize(std::max(2 * bytes_.size(), size_ + size) + 64);
-    return bytes_.data() + size_;
+    if (room_ - size_ < size) Grow(size);
+    return bytes_.get() + size_;
+  }
+  [[gnu::noinline]] void Grow(std::size_t size) {
+    room_ = std::max(2 * room_, size_ + size) + 64;
+    std::unique_ptr<char[]> bytes(new char[room_]);
+    if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
   }
 
-  std::string bytes_;
-  std::size_t size_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
 };
 
 // The live objects of each host class, in the order of kClassesInFileOrder, by ascending index.
@@ -371,7 +377,7 @@ class Encoder {
  public:
   explicit Encoder(const Part& part) : part_(part) {}
 
-  std::string Encode() {
+  Writer Encode() {
     const std::array<Listed, 3> lists = ListObjects(part_);
     classes_ = ClassTable(lists[0]);
     Writer out;
@@ -387,7 +393,7 @@ class Encoder {
     }
     for (std::size_t i = 0; i < lists.size(); ++i) PutList(out, kClassesInFileOrder[i], lists[i]);
     out.Fixed(Checksum(out.written()));
-    return out.Take();
+    return out;
   }
 
  private:
@@ -457,7 +463,7 @@ class Encoder {
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
 // the bytes.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
+void ReplaceFile(const std::string& path, std::string_view bytes) {
   const std::string draft = path + ".new";
   const bool disk_full = Fails(Call::kDiskFull);
   std::ofstream file(draft, std::ios::binary);
@@ -864,9 +870,9 @@ void SealFile(std::string& bytes) {
   ReadItems(in, body, skipper);
   // Whatever follows the body is replaced by its checksum.
   bytes.resize(in.position());
-  Writer out(std::move(bytes));
+  Writer out(bytes);
   out.Fixed(Checksum(out.written()));
-  bytes = out.Take();
+  bytes = out.ToString();
 }
 
 // The bytes stay unchanged until it returns.
@@ -883,7 +889,7 @@ Status ReadPartFrom(std::string_view bytes, const std::string& path) {
 Status WritePart(const std::string& path) try {
   Part* part = TheHost().part.get();
   Require(part, "there is no active part");
-  ReplaceFile(path, Encoder(*part).Encode());
+  ReplaceFile(path, Encoder(*part).Encode().written());
   part->path = path;
   WgOm.part_path = part->path.c_str();
   return {};
@@ -901,7 +907,7 @@ Status ReadPart(const std::string& path) try {
 Status WritePartBytes(std::string& bytes) try {
   Part* part = TheHost().part.get();
   Require(part, "there is no active part");
-  bytes = Encoder(*part).Encode();
+  bytes = Encoder(*part).Encode().ToString();
   return {};
 } catch (const FileError& error) {
   return {error.what()};
