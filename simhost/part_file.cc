@@ -137,16 +137,15 @@ char* PutNumber(char* at, std::uint64_t number) {
   return at;
 }
 
-// Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store.
+// Writes into room it keeps ahead of its bytes, so that a byte costs no more than its store. The
+// room is not filled before it is written: each byte of a part file is written once.
 class Writer {
  public:
-  explicit Writer(std::string bytes = {}) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  Writer() = default;
+  explicit Writer(std::string_view bytes) { Bytes(bytes); }
 
-  std::string_view written() const { return {bytes_.data(), size_}; }
-  std::string Take() {
-    bytes_.resize(size_);
-    return std::move(bytes_);
-  }
+  std::string_view written() const { return {bytes_.get(), size_}; }
+  std::string ToString() const { return std::string(written()); }
 
   void Byte(std::uint8_t byte) {
     *Room(1) = static_cast<char>(byte);
@@ -160,7 +159,7 @@ class Writer {
     size_ += sizeof value;
   }
   void Number(std::uint64_t number) {
-    size_ = static_cast<std::size_t>(PutNumber(Room(10), number) - bytes_.data());
+    size_ = static_cast<std::size_t>(PutNumber(Room(10), number) - bytes_.get());
   }
   void Bytes(std::string_view bytes) {
     CopyRun(bytes, Room(bytes.size()));
@@ -173,12 +172,19 @@ class Writer {
 
  private:
   char* Room(std::size_t size) {
-    if (bytes_.size() - size_ < size) bytes_.resize(std::max(2 * bytes_.size(), size_ + size) + 64);
-    return bytes_.data() + size_;
+    if (room_ - size_ < size) Grow(size);
+    return bytes_.get() + size_;
+  }
+  [[gnu::noinline]] void Grow(std::size_t size) {
+    room_ = std::max(2 * room_, size_ + size) + 64;
+    std::unique_ptr<char[]> bytes(new char[room_]);
+    if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
   }
 
-  std::string bytes_;
-  std::size_t size_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
 };
 
 // The live objects of each host class, in the order of kClassesInFileOrder, by ascending index.
@@ -238,11 +244,11 @@ std::uint64_t DifferIn64(const char* before, const char* after) {
   return bits;
 }
 
-int LowestBit(std::uint64_t bits) {  // Of bits that are not all zero.
+std::size_t LowestBit(std::uint64_t bits) {  // Of bits that are not all zero.
 #if defined(__GNUC__)
-  return __builtin_ctzll(bits);
+  return static_cast<std::size_t>(__builtin_ctzll(bits));
 #else
-  int bit = 0;
+  std::size_t bit = 0;
   for (; (bits & 1) == 0; bits >>= 1) ++bit;
   return bit;
 #endif
@@ -263,25 +269,47 @@ std::uint64_t InRuns(std::uint64_t before, std::uint64_t word, std::uint64_t aft
   return in;
 }
 
+// Puts a run of a patch, `same` bytes after the run before it, and answers where it ends. Most runs
+// are near the one before and put a byte or two, so that both numbers take a byte each.
+char* PutRun(char* at, std::size_t same, std::string_view bytes) {
+  const std::size_t count = bytes.size();
+  if ((same | count) < 0x80) {
+    at[0] = static_cast<char>(same);
+    at[1] = static_cast<char>(count);
+    at += 2;
+  } else {
+    at = PutNumber(PutNumber(at, same), count);
+  }
+  if (count == 1) {
+    *at = bytes[0];
+  } else {
+    CopyRun(bytes, at);
+  }
+  return at + count;
+}
+
 // Makes the patch of a record against the one before it, of its length. A bitmap, a bit for each
 // byte (byte i is bit i % 64 of word i / 64), says where the records differ, and the bytes past
 // the end agree; its runs then start and end where InRuns changes, so that a run costs a few steps
 // however long it is.
 class PatchMaker {
  public:
-  // False where the patch would take no fewer bytes than `after`.
-  bool Make(std::string_view before, std::string_view after) {
+  // False where the patch would take no fewer bytes than `after`. Out of line, so that the walk
+  // over the runs has the registers to itself rather than those that the encoder's loop leaves.
+  [[gnu::noinline]] bool Make(std::string_view before, std::string_view after) {
     Mark(before, after);
     const std::size_t size = after.size();
     // Each run starts within the record's length and adds at most two numbers and the record.
     if (bytes_.size() < 2 * size + 32) bytes_.resize(2 * size + 32);
     char* const begin = bytes_.data();
+    char* const longest = begin + size;  // Where the patch would be no shorter than the record.
     char* put = begin;
-    runs_ = 0;
     std::size_t at = 0, start = 0;  // Where the last run ended, and where the open one started.
     std::uint64_t in_before = 0;
     bool open = false;
-    // In locals, as a byte put could otherwise change the vector for all the compiler knows.
+    // In locals, as a byte put could otherwise change the count or the vector for all the compiler
+    // knows.
+    std::size_t runs = 0;
     const std::uint64_t* const differ = differ_.data();
     const std::size_t words = differ_.size() - 1;
     for (std::size_t word = 0; word < words; ++word) {
@@ -291,20 +319,19 @@ class PatchMaker {
       std::uint64_t edges = in ^ ((in << 1) | (in_before >> 63));
       in_before = in;
       for (; edges != 0; edges &= edges - 1) {
-        const std::size_t edge = 64 * word + static_cast<std::size_t>(LowestBit(edges));
+        const std::size_t edge = 64 * word + LowestBit(edges);
         open = !open;
         if (open) {
           start = edge;
           continue;
         }
-        put = PutNumber(PutNumber(put, start - at), edge - start);
-        CopyRun({after.data() + start, edge - start}, put);
-        put += edge - start;
-        if (static_cast<std::size_t>(put - begin) >= size) return false;
-        ++runs_;
+        put = PutRun(put, start - at, {after.data() + start, edge - start});
+        if (put >= longest) return false;
+        ++runs;
         at = edge;
       }
     }
+    runs_ = runs;
     length_ = static_cast<std::size_t>(put - begin);
     return NumberSize(runs_) + length_ < size;
   }
@@ -316,16 +343,28 @@ class PatchMaker {
  private:
   // Also a word of agreeing bytes after those of the record, where its last run ends at the latest.
   void Mark(std::string_view before, std::string_view after) {
-    const std::size_t size = after.size(), whole = size / 64;
+    const std::size_t size = after.size(), whole = size / 64, rest = size % 64;
     differ_.resize(whole + 2);
     for (std::size_t word = 0; word < whole; ++word) {
       differ_[word] = DifferIn64(before.data() + 64 * word, after.data() + 64 * word);
     }
-    char was[64] = {}, is[64] = {};
-    before.copy(was, size % 64, 64 * whole);
-    after.copy(is, size % 64, 64 * whole);
-    differ_[whole] = DifferIn64(was, is);
+    differ_[whole] = rest == 0 ? 0 : DifferInRest(before, after, whole, rest);
     differ_[whole + 1] = 0;
+  }
+
+  // The word of the last `rest` bytes, after `whole` words. A record of a word or more compares
+  // its last 64 bytes, those of the word before shifted out; a shorter one, copies padded with
+  // agreeing bytes.
+  static std::uint64_t DifferInRest(std::string_view before, std::string_view after,
+                                    std::size_t whole, std::size_t rest) {
+    if (whole > 0) {
+      const std::size_t last = after.size() - 64;
+      return DifferIn64(before.data() + last, after.data() + last) >> (64 - rest);
+    }
+    char was[64] = {}, is[64] = {};
+    before.copy(was, rest);
+    after.copy(is, rest);
+    return DifferIn64(was, is);
   }
 
   std::vector<std::uint64_t> differ_;
@@ -338,7 +377,7 @@ class Encoder {
  public:
   explicit Encoder(const Part& part) : part_(part) {}
 
-  std::string Encode() {
+  Writer Encode() {
     const std::array<Listed, 3> lists = ListObjects(part_);
     classes_ = ClassTable(lists[0]);
     Writer out;
@@ -354,7 +393,7 @@ class Encoder {
     }
     for (std::size_t i = 0; i < lists.size(); ++i) PutList(out, kClassesInFileOrder[i], lists[i]);
     out.Fixed(Checksum(out.written()));
-    return out.Take();
+    return out;
   }
 
  private:
@@ -424,7 +463,7 @@ class Encoder {
 
 // Goes through a second file so that a failure keeps what the path held. A full disk takes half of
 // the bytes.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
+void ReplaceFile(const std::string& path, std::string_view bytes) {
   const std::string draft = path + ".new";
   const bool disk_full = Fails(Call::kDiskFull);
   std::ofstream file(draft, std::ios::binary);
@@ -833,9 +872,9 @@ void SealFile(std::string& bytes) {
   ReadItems(in, body, skipper);
   // Whatever follows the body is replaced by its checksum.
   bytes.resize(in.position());
-  Writer out(std::move(bytes));
+  Writer out(bytes);
   out.Fixed(Checksum(out.written()));
-  bytes = out.Take();
+  bytes = out.ToString();
 }
 
 // The bytes stay unchanged until it returns.
@@ -852,7 +891,7 @@ Status ReadPartFrom(std::string_view bytes, const std::string& path) {
 Status WritePart(const std::string& path) try {
   Part* part = TheHost().part.get();
   Require(part, "there is no active part");
-  ReplaceFile(path, Encoder(*part).Encode());
+  ReplaceFile(path, Encoder(*part).Encode().written());
   part->path = path;
   WgOm.part_path = part->path.c_str();
   return {};
@@ -870,7 +909,7 @@ Status ReadPart(const std::string& path) try {
 Status WritePartBytes(std::string& bytes) try {
   Part* part = TheHost().part.get();
   Require(part, "there is no active part");
-  bytes = Encoder(*part).Encode();
+  bytes = Encoder(*part).Encode().ToString();
   return {};
 } catch (const FileError& error) {
   return {error.what()};

@@ -81,7 +81,9 @@ bool GetMarker(YrOmStream* stream, std::uint8_t expected) {
 
 // ---- Elements of every kind
 
-bool PutBytes(YrOmStream* stream, const YrBytes& bytes) {
+// Out of line, as PutElements is: its loop gets registers of its own, rather than those that the
+// walks of WriteRecord's flattened body leave it.
+[[gnu::noinline]] bool PutBytes(YrOmStream* stream, const YrBytes& bytes) {
   if (bytes.size() > kMaxLength) return false;
   if (!Put(stream, static_cast<std::uint32_t>(bytes.size()))) return false;
   for (char byte : bytes) {
@@ -146,9 +148,10 @@ YrElement<T> GroupPreset() {
   }
 }
 
-// The element count is signed in the record.
+// The element count is signed in the record. Out of line, so that WriteRecord's flattened body has
+// a call for each kind rather than a loop.
 template <typename T>
-bool PutElements(YrOmStream* stream, const YrContainer<T>& elements) {
+[[gnu::noinline]] bool PutElements(YrOmStream* stream, const YrContainer<T>& elements) {
   if (elements.size() > static_cast<std::size_t>(kMaxSignedCount)) return false;
   if (!Put(stream, static_cast<std::int32_t>(elements.size()))) return false;
   for (const auto& element : elements) {
@@ -244,20 +247,21 @@ bool GetGroup(YrOmStream* stream, Filler& groups) {
 
 // ---- Blocks
 
-// The map's entries of one shape, then those of the other, each in the map's ascending order.
+// The map's entries of one shape, then those of the other, each in the map's ascending order. Each
+// walk has a visit of its own, which tests an entry's shape once.
 template <typename Map, typename PutEntry>
 bool PutInRecordOrder(const Map& map, PutEntry put_entry) {
   bool any_data = false;
-  for (const bool data : {false, true}) {
-    const bool put = map.VisitWhile([&](auto key, const auto& value) {
-      const bool is_data = value.Code() == YR_TYPE_DATA;
-      any_data |= is_data;
-      return is_data != data || put_entry(key, value);
-    });
-    if (!put) return false;
-    if (!any_data) break;  // The walk for byte data would put nothing.
-  }
-  return true;
+  const bool put = map.VisitWhile([&](auto key, const auto& value) {
+    if (value.Code() != YR_TYPE_DATA) return put_entry(key, value);
+    any_data = true;
+    return true;
+  });
+  if (!put) return false;
+  // The walk for byte data, where there is any.
+  return !any_data || map.VisitWhile([&](auto key, const auto& value) {
+    return value.Code() != YR_TYPE_DATA || put_entry(key, value);
+  });
 }
 
 // Reads `count` entries (none for a count of 0 or below) straight into a map, which goes to
@@ -407,7 +411,10 @@ int ReadFieldStore(YrOmStream* stream, YrFieldStore store) {
   return ReadGroupBlock(stream, store);
 }
 
-int WriteRecord(YrOmStream* stream, const YrEntityData& data) {
+// Flattened, as the record of nearly every block of a part comes by when it is saved: the blocks,
+// the walks over both stores and their kind switches are one body, which keeps the stream and the
+// walk in registers across the host's calls. Byte data and group elements are calls of their own.
+[[gnu::flatten]] int WriteRecord(YrOmStream* stream, const YrEntityData& data) {
   if (WriteHeaderBlock(stream, data.Header()) != 0) return -1;
   if (WriteGeomGroupBlock(stream, data.GetGeomGroupMap()) != 0) return -1;
   return WriteStores(stream, data);
