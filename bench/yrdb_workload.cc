@@ -102,6 +102,16 @@ int FirstInt(int index) {
   return value;
 }
 
+// One undoable edit that writes the first int of every entity. Kept out of line so that a
+// profiler can collect exactly this step.
+[[gnu::noinline]] void WriteOneIntEach(const std::vector<int>& indices) {
+  simhost::SetSnapshotAtTouch(true);
+  for (int i = 0; i < static_cast<int>(indices.size()); ++i) {
+    Require(Access(YrIdxToHandle(indices[i])).Write(0, true, -i) == 0, "write");
+  }
+  simhost::EndEdit();
+}
+
 }  // namespace
 
 Figures RunYrDb(Links links, int objects, const std::string& path) {
@@ -137,11 +147,7 @@ Figures RunYrDb(Links links, int objects, const std::string& path) {
   figures.open_read = timer.Lap();
   Require(sum != 0, "read");
 
-  simhost::SetSnapshotAtTouch(true);
-  for (int i = 0; i < objects; ++i) {
-    Require(Access(YrIdxToHandle(indices[i])).Write(0, true, -i) == 0, "write");
-  }
-  simhost::EndEdit();
+  WriteOneIntEach(indices);
   figures.write = timer.Lap();
   figures.memory = (HeapInUse() - heap_before) / objects;
   Require(FirstInt(indices.back()) == 1 - objects, "written value");
