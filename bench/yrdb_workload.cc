@@ -112,6 +112,21 @@ int FirstInt(int index) {
   simhost::EndEdit();
 }
 
+// Makes the task and the entities filed in it, then links each to its target; answers the task's
+// index. Kept out of line, as the write is, for a profiler.
+[[gnu::noinline]] int CreateAll(YrFactory& factory, const std::vector<int>& targets,
+                                std::vector<int>& indices) {
+  int task_index = -1;
+  YrRootData& task = MakeTask(task_index);
+  const int objects = static_cast<int>(indices.size());
+  for (int i = 0; i < objects; ++i) indices[i] = MakeEntity(factory, task, i);
+  for (int i = 0; i < objects; ++i) {
+    Access access(YrIdxToHandle(indices[i]));
+    Require(access.Write(kLinkField, true, YrIdxToHandle(indices[targets[i]])) == 0, "link");
+  }
+  return task_index;
+}
+
 }  // namespace
 
 Figures RunYrDb(Links links, int objects, const std::string& path) {
@@ -123,13 +138,7 @@ Figures RunYrDb(Links links, int objects, const std::string& path) {
   const double heap_before = HeapInUse();
   LapTimer timer(objects);
 
-  int task_index = -1;
-  YrRootData& task = MakeTask(task_index);
-  for (int i = 0; i < objects; ++i) indices[i] = MakeEntity(factory, task, i);
-  for (int i = 0; i < objects; ++i) {
-    Access access(YrIdxToHandle(indices[i]));
-    Require(access.Write(kLinkField, true, YrIdxToHandle(indices[targets[i]])) == 0, "link");
-  }
+  const int task_index = CreateAll(factory, targets, indices);
   figures.create = timer.Lap();
 
   {
